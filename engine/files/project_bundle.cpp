@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -108,15 +109,24 @@ std::string ChooseDestination(const std::vector<Media>& media, const Media& file
   }
 }
 
-// Copies without ever replacing a file; a half-made copy is removed.
-bool CopyMedia(const Media& media) {
+// Copies without ever replacing a file; a half-made copy is removed. The
+// system's error, 0 when copied.
+int CopyMedia(const Media& media) {
   const fs::path destination(media.destination);
-  if (SameFile(media.source, destination)) return true;  // already in the folder
+  if (SameFile(media.source, destination)) return 0;  // already in the folder
   std::error_code error;
-  if (fs::copy_file(media.source, destination, fs::copy_options::none, error) && !error) return true;
+  if (fs::copy_file(media.source, destination, fs::copy_options::none, error) && !error) return 0;
+  const int reason = error ? error.value() : EIO;
   if (error != std::errc::file_exists) fs::remove(destination, error);
-  return false;
+  return reason;
 }
+
+// An input pointed at a copy, and the name it had.
+struct Repointed {
+  Plug* patch;
+  int32_t input;
+  std::string oldName;
+};
 
 std::string WithoutTrailingSeparators(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -134,13 +144,17 @@ std::string BundledProjectPath(const std::string& parentFolder, const std::strin
 }
 
 bool BundleProjectTo(Performance& performance, const std::string& parentFolder, const std::string& name,
-                     const ProjectFileContext& context, FileProgress* progress) {
+                     const ProjectFileContext& context, FileProgress* progress, BundleFailures* failures) {
   if (name.empty() || name.find('/') != std::string::npos) return false;
   const std::string projectPath = BundledProjectPath(parentFolder, name);
   const fs::path folder = fs::path(projectPath).parent_path();
   std::error_code error;
   fs::create_directory(folder, error);
-  if (error || !fs::is_directory(folder, error)) return false;
+  if (!error && !fs::is_directory(folder, error) && !error) error = std::make_error_code(std::errc::not_a_directory);
+  if (error) {
+    if (failures != nullptr) failures->folder = WriteFailure{folder.string(), error.value()};
+    return false;
+  }
 
   // Files named relative to the old project are found beside it.
   const fs::path oldFolder = fs::path(performance.name.CStr()).parent_path();
@@ -160,29 +174,41 @@ bool BundleProjectTo(Performance& performance, const std::string& parentFolder, 
     Media& file = media[k];
     file.destination = ChooseDestination(media, file, folder);
     if (progress != nullptr) progress->SetText(FilePart(file.destination).c_str());
-    file.copied = CopyMedia(file);
+    const int copyError = CopyMedia(file);
+    file.copied = copyError == 0;
+    if (!file.copied && failures != nullptr) failures->copies.push_back(WriteFailure{file.name, copyError});
     allCopied = allCopied && file.copied;
     if (progress != nullptr) progress->SetPosition(int(100 * k / count));
   }
 
+  std::vector<Repointed> repointed;
   ForEachInput(performance, [&](Plug& patch, int32_t i, const std::string& input) {
     Media* file = FindMedia(media, input, oldFolder);
-    if (file != nullptr && file->copied && file->destination != input) patch.SetInputName(i, file->destination.c_str());
+    if (file == nullptr || !file->copied || file->destination == input) return;
+    repointed.push_back({&patch, i, input});
+    patch.SetInputName(i, file->destination.c_str());
   });
   if (progress != nullptr) progress->Close();
 
   const std::string oldName = performance.name.CStr();
   performance.name.Assign(projectPath.c_str());
-  if (!SavePerformance(performance, false, context)) {
-    // Later saves go where the user last saved, not to a project never written.
+  ProjectFileContext saving = context;
+  WriteFailure saveFailure;
+  saving.saveFailure = &saveFailure;
+  if (!SavePerformance(performance, false, saving)) {
+    // Later saves go where the user last saved, with the media that project
+    // names, not to a project never written.
     performance.name.Assign(oldName.empty() ? nullptr : oldName.c_str());
+    for (const Repointed& input : repointed) input.patch->SetInputName(input.input, input.oldName.c_str());
+    if (failures != nullptr) failures->project = saveFailure;
+    if (context.saveFailure != nullptr) *context.saveFailure = saveFailure;
     return false;
   }
   return allCopied;
 }
 
 bool BundleProject(Performance& performance, BundleDialogs& dialogs, const ProjectFileContext& context,
-                   FileProgress* progress) {
+                   FileProgress* progress, BundleFailures* failures) {
   const std::string current = performance.name.CStr();
   if (current.find('/') == std::string::npos) return false;
   const fs::path currentPath(current);
@@ -190,7 +216,7 @@ bool BundleProject(Performance& performance, BundleDialogs& dialogs, const Proje
   if (!parent) return false;
   const std::optional<std::string> name = dialogs.AskProjectName(currentPath.stem().string());
   if (!name) return false;
-  return BundleProjectTo(performance, *parent, *name, context, progress);
+  return BundleProjectTo(performance, *parent, *name, context, progress, failures);
 }
 
 }  // namespace lv

@@ -6,12 +6,23 @@
 // Runs on the user-interface thread.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "files/project_file.h"
+#include "files/write_failure.h"
 
 namespace lv {
 
 class FileProgress;
+
+// What a bundle could not do, for the performer.
+struct BundleFailures {
+  std::optional<WriteFailure> folder;  // the project folder could not be made
+  std::vector<WriteFailure> copies;    // media files (by the names the patches use) not copied
+  std::optional<WriteFailure> project;  // the project file could not be written
+
+  bool Any() const { return folder || !copies.empty() || project; }
+};
 
 // What bundling asks the user; the main dialog supplies the real dialogs.
 class BundleDialogs {
@@ -33,15 +44,18 @@ std::string BundledProjectPath(const std::string& parentFolder, const std::strin
 // never saved, the user cancels or the folder cannot be made. Otherwise the
 // media are copied (a copy that fails leaves its inputs on the old path and
 // the others are still done) and the project saved under the new name; false
-// when any copy or the save failed (a failed save puts the old name back). Names that are not files (capture
-// devices, work buffers: source kinds that are not file based) are left
-// alone. Existing files are never overwritten: a file of the same name from
-// elsewhere gets a numbered name ("loop_2.avi"). `progress` may be null.
+// when any copy or the save failed. A failed save puts the old name and the
+// old media paths back (the copies stay in the folder). Names that are not
+// files (capture devices, work buffers: source kinds that are not file based)
+// are left alone. Existing files are never overwritten: a file of the same
+// name from elsewhere gets a numbered name ("loop_2.avi"). `progress` and
+// `failures` (what could not be done, and why) may be null.
 bool BundleProject(Performance& performance, BundleDialogs& dialogs, const ProjectFileContext& context,
-                   FileProgress* progress = nullptr);
+                   FileProgress* progress = nullptr, BundleFailures* failures = nullptr);
 
 // The same once the parent folder and name are known.
 bool BundleProjectTo(Performance& performance, const std::string& parentFolder, const std::string& name,
-                     const ProjectFileContext& context, FileProgress* progress = nullptr);
+                     const ProjectFileContext& context, FileProgress* progress = nullptr,
+                     BundleFailures* failures = nullptr);
 
 }  // namespace lv

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "files/show_objects.h"
+#include "files/write_failure.h"
 #include "modulation/lfo.h"
 #include "performance/performance.h"
 #include "platform/sys/critical_section.h"
@@ -31,6 +32,9 @@ struct ProjectFileContext {
   FileProgress* progress = nullptr;       // null: no progress window
   ShowObjects* show = nullptr;            // null: no capture devices, no samplers
   std::string* failure = nullptr;         // loading: why a file that opened was refused
+  // Saving: the file that could not be written and why; untouched when the
+  // save succeeds or the user cancels.
+  WriteFailure* saveFailure = nullptr;
   // Saving: makes the knob turns still on their way to the render thread, so
   // the file holds what the knobs show; null when every turn is made at once.
   std::function<void()> makeWaitingKnobWrites;
@@ -42,7 +46,8 @@ inline constexpr int32_t kMaxWorkBuffers = 4;
 // Writes the performance to its file, asking for a name when `saveAs` is set
 // or it has none. The file is replaced only once it was written whole; false
 // (the old file kept, "modified" left set, the name unchanged) when the user
-// cancels or anything could not be written.
+// cancels or anything could not be written; the latter fills
+// `context.saveFailure`.
 bool SavePerformance(Performance& performance, bool saveAs, const ProjectFileContext& context);
 
 // Reads a project into `performance`, which the caller made fresh from the

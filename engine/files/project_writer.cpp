@@ -156,12 +156,16 @@ bool SavePerformance(Performance& performance, bool saveAs, const ProjectFileCon
 
   if (context.makeWaitingKnobWrites) context.makeWaitingKnobWrites();
   ReplacingFile file(path);
-  if (!file.Open()) return false;
+  const auto failed = [&] {
+    if (context.saveFailure != nullptr) *context.saveFailure = WriteFailure{path, file.Error()};
+    return false;
+  };
+  if (!file.Open()) return failed();
   if (context.progress != nullptr) context.progress->Open("Saving Performance...");
   bool saved = ProjectWriter(file.File(), context.progress).Write(performance, *context.lfos, context.show);
   if (context.progress != nullptr) context.progress->Close();
   saved = saved && file.Commit();
-  if (!saved) return false;
+  if (!saved) return failed();
 
   performance.name.Assign(path.c_str());
   performance.modified = 0;

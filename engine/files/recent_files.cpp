@@ -9,7 +9,9 @@
 #include "files/recent_files_menu.h"
 #include "files/regular_file.h"
 #include "files/replacing_file.h"
+#include "files/write_failure.h"
 #include "lv/file_chunk_stream.h"
+#include "platform/sys/log.h"
 
 namespace lv {
 namespace {
@@ -66,13 +68,20 @@ bool RecentFiles::Write() const {
   const std::string path = Path();
   if (path.empty()) return false;
   ReplacingFile file(path);
-  if (!file.Open()) return false;
+  // The list is the program's, not the performer's work: a list that cannot
+  // be written is logged, and the menu keeps showing the entries.
+  const auto failed = [&] {
+    sys::Log("The recent-files list could not be saved to %s: %s", path.c_str(),
+             WriteFailure{path, file.Error()}.Reason().c_str());
+    return false;
+  };
+  if (!file.Open()) return failed();
   FileChunkStream stream(file.File());
   bool ok = stream.Reset();
   for (const std::string& entry : entries_) {
     if (ok && !entry.empty() && IsReadableFile(entry.c_str())) ok = stream.WriteChunk(kName, entry.c_str(), int32_t(entry.size() + 1));
   }
-  return ok && stream.WriteEnd() && file.Commit();
+  return (ok && stream.WriteEnd() && file.Commit()) || failed();
 }
 
 void RecentFiles::UpdateMenu() const {

@@ -35,7 +35,8 @@ class RecentFiles {
   // updates the menu; a null path does nothing.
   void Add(const char* path);
   // Rewrites the file with the entries whose files still open; false when it
-  // could not be written whole (the old one is then kept).
+  // could not be written whole (the old one is then kept and the reason
+  // logged).
   bool Write() const;
   void UpdateMenu() const;
   void Clear();

@@ -1,6 +1,7 @@
 #include "files/settings_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -81,11 +82,19 @@ void Settings::Read() {
   }
 }
 
-bool Settings::Save() const {
+bool Settings::Save(WriteFailure* failure) const {
   const std::string path = Path();
-  if (path.empty()) return false;
+  if (path.empty()) {
+    // The program's own folder is not known: there is nowhere to write.
+    if (failure != nullptr) *failure = WriteFailure{fileName, ENOENT};
+    return false;
+  }
   ReplacingFile file(path);
-  if (!file.Open()) return false;
+  const auto failed = [&] {
+    if (failure != nullptr) *failure = WriteFailure{path, file.Error()};
+    return false;
+  };
+  if (!file.Open()) return failed();
   FileChunkStream stream(file.File());
   bool ok = stream.Reset() && stream.WriteUInt8Chunk(kHnot, &hnot) && stream.WriteUInt16Chunk(kChannels, &channelMask) &&
             stream.WriteUInt8Chunk(kDriver, &driver) && stream.WriteUInt16Chunk(kWidth, &width) &&
@@ -97,7 +106,7 @@ bool Settings::Save() const {
   if (ok && MidiDevice() != nullptr) ok = WriteText(stream, kMidiDevice, MidiDevice());
   const std::string ffPath = freeFramePath.substr(0, kMaxFreeFramePathLength);
   ok = ok && WriteText(stream, kFreeFramePath, ffPath.c_str()) && stream.WriteEnd();
-  return ok && file.Commit();
+  return (ok && file.Commit()) || failed();
 }
 
 PerformanceSettings Settings::ForNewPerformance() const {

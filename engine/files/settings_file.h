@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files/program_folder.h"
+#include "files/write_failure.h"
 #include "performance/owned_text.h"
 #include "performance/performance.h"
 #include "performance/performance_settings.h"
@@ -23,8 +24,8 @@ class Settings {
   // damaged one stops at its first incomplete chunk.
   void Read();
   // Writes the whole record; false when the file could not be written whole
-  // (the old one is then kept).
-  bool Save() const;
+  // (the old one is then kept, and `failure` tells which file and why).
+  bool Save(WriteFailure* failure = nullptr) const;
   // Keeps a copy of `name`; null: none.
   void SetMidiDevice(const char* name) { midiDevice_.Set(name); }
   const char* MidiDevice() const { return midiDevice_.Get(); }
