@@ -2,6 +2,7 @@
 // prompt.
 #include "dialogs/program_ids.h"
 #include "main_dialog/main_dialog.h"
+#include "main_dialog/save_failure_texts.h"
 
 namespace ui {
 
@@ -12,13 +13,33 @@ window::MessageBoxResult MainDialog::PromptSaveModified() {
       Box("The current performance has been modified - Do you wish to save it?", "Are you sure?",
           window::MessageBoxButtons::kYesNoCancel, window::MessageBoxIcon::kQuestion);
   if (answer != window::kIdYes) return answer;
-  // A save that fails or is cancelled must not let the caller discard the work.
-  if (services_.projects == nullptr || !services_.projects->Save(*performance, false)) return window::kIdCancel;
-  if (services_.recent != nullptr) {
-    services_.recent->Add(performance->name.CStr());
-    RebuildRecentFiles();
+  return SaveBeforeLeaving(*performance);
+}
+
+window::MessageBoxResult MainDialog::SaveBeforeLeaving(lv::Performance& performance) {
+  if (services_.projects == nullptr) return window::kIdCancel;
+  bool saveAs = false;
+  for (;;) {
+    if (services_.projects->Save(performance, saveAs)) {
+      AddToRecentFiles(performance);
+      return window::kIdYes;
+    }
+    // A cancelled file dialog was the performer's own answer.
+    const std::optional<lv::WriteFailure> failure = services_.projects->SaveFailure();
+    if (!failure) return window::kIdCancel;
+    const window::MessageBoxResult answer = Box(ProjectNotSavedBeforeLeavingText(*failure).c_str(), kSaveProjectCaption,
+                                                window::MessageBoxButtons::kYesNoCancel, window::MessageBoxIcon::kWarning);
+    // Only an explicit No lets the work go.
+    if (answer == window::kIdNo) return window::kIdNo;
+    if (answer != window::kIdYes) return window::kIdCancel;
+    saveAs = true;
   }
-  return window::kIdYes;
+}
+
+void MainDialog::AddToRecentFiles(const lv::Performance& performance) {
+  if (services_.recent == nullptr) return;
+  services_.recent->Add(performance.name.CStr());
+  RebuildRecentFiles();
 }
 
 bool MainDialog::ReplacePerformance(lv::Performance* next) {
@@ -84,12 +105,9 @@ void MainDialog::OpenPerformance(const char* fileName) {
 void MainDialog::ClosePerformance() {
   if (services_.projects == nullptr) return;
   if (lv::Performance* performance = Current()) {
-    // Close saves without asking; if that fails the performance stays open.
-    if (!services_.projects->Save(*performance, false)) return;
-    if (services_.recent != nullptr) {
-      services_.recent->Add(performance->name.CStr());
-      RebuildRecentFiles();
-    }
+    // Close saves without asking; a file that cannot be written is told, and
+    // the performer decides whether the performance goes unsaved.
+    if (SaveBeforeLeaving(*performance) == window::kIdCancel) return;
   }
   if (!ReplacePerformance(nullptr)) return;
   EnablePerformanceButtons(false);
@@ -99,11 +117,13 @@ void MainDialog::ClosePerformance() {
 void MainDialog::SavePerformance(bool saveAs) {
   lv::Performance* performance = Current();
   if (performance == nullptr || services_.projects == nullptr) return;
-  if (!services_.projects->Save(*performance, saveAs)) return;
-  if (services_.recent != nullptr) {
-    services_.recent->Add(performance->name.CStr());
-    RebuildRecentFiles();
+  if (!services_.projects->Save(*performance, saveAs)) {
+    if (const std::optional<lv::WriteFailure> failure = services_.projects->SaveFailure())
+      Box(ProjectNotSavedText(*failure).c_str(), kSaveProjectCaption, window::MessageBoxButtons::kOk,
+          window::MessageBoxIcon::kError);
+    return;
   }
+  AddToRecentFiles(*performance);
   if (saveAs) UpdateMainTitle();
 }
 
@@ -114,12 +134,14 @@ void MainDialog::BundleProject() {
   const bool bundled = services_.bundler->Bundle(*performance);
   // A bundle whose copies partly failed was still saved in its new folder,
   // and later saves go there: the title and the list follow the file.
-  if (!bundled && before == performance->name.CStr()) return;
-  if (services_.recent != nullptr) {
-    services_.recent->Add(performance->name.CStr());
-    RebuildRecentFiles();
+  if (bundled || before != performance->name.CStr()) {
+    AddToRecentFiles(*performance);
+    UpdateMainTitle();
   }
-  UpdateMainTitle();
+  const lv::BundleFailures failures = services_.bundler->Failures();
+  if (failures.Any())
+    Box(BundleFailedText(failures).c_str(), kBundleCaption, window::MessageBoxButtons::kOk,
+        window::MessageBoxIcon::kError);
 }
 
 void MainDialog::SaveOptionsAsDefaults() {
@@ -137,7 +159,10 @@ void MainDialog::SaveOptionsAsDefaults() {
   settings.npw2 = performance->npw2;
   settings.hold = performance->hold;
   settings.midiDevice = performance->MidiDevice();
-  services_.settings->SaveDefaults(settings);
+  lv::WriteFailure failure;
+  if (!services_.settings->SaveDefaults(settings, &failure))
+    Box(DefaultsNotSavedText(failure).c_str(), kSaveDefaultsCaption, window::MessageBoxButtons::kOk,
+        window::MessageBoxIcon::kError);
 }
 
 }  // namespace ui

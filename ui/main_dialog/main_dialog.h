@@ -140,6 +140,13 @@ class MainDialog final : public QMainWindow {
   void ShowBank(lv::Bank* bank);
   // False when the render thread did not answer: nothing changed.
   bool ReplacePerformance(lv::Performance* next);
+  // Saves the performance before it goes. A file that cannot be written is
+  // told with its reason, and the performer chooses: Yes saves under another
+  // name, No goes on without saving, Cancel keeps the performance. The
+  // answer: kIdYes once saved, kIdNo, or kIdCancel (also for a cancelled file
+  // dialog).
+  window::MessageBoxResult SaveBeforeLeaving(lv::Performance& performance);
+  void AddToRecentFiles(const lv::Performance& performance);
 
   lv::Performance* Current() const { return performer().GetPerformance(); }
   lv::Performer& performer() const { return *services_.performer; }

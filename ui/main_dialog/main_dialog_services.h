@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "files/project_bundle.h"
+#include "files/write_failure.h"
 #include "lv/plug.h"
 #include "lv/plug_desc.h"
 #include "performance/performance.h"
@@ -40,6 +42,9 @@ class ProjectFiles {
   // Why the last Load refused a file it opened (one cut short); empty when
   // there is nothing to tell the user.
   virtual std::string LoadFailure() const { return {}; }
+  // The file the last Save could not write and the system's reason; none
+  // when it was saved or the user cancelled the file dialog.
+  virtual std::optional<lv::WriteFailure> SaveFailure() const { return std::nullopt; }
 };
 
 // "Bundle Project": the performance copied with its media into a new
@@ -52,6 +57,9 @@ class ProjectBundler {
   // its old name unless the project was saved there all the same (a media
   // file that could not be copied).
   virtual bool Bundle(lv::Performance& performance) = 0;
+  // What the last Bundle could not do, and why; nothing when it was done or
+  // the user cancelled.
+  virtual lv::BundleFailures Failures() const { return {}; }
 };
 
 // The list of recently used project files, most recent first.
@@ -67,8 +75,9 @@ class SettingsDefaults {
  public:
   virtual ~SettingsDefaults() = default;
   virtual lv::PerformanceSettings Defaults() const = 0;
-  // Keeps `settings` as the new defaults and writes the settings file.
-  virtual void SaveDefaults(const lv::PerformanceSettings& settings) = 0;
+  // Keeps `settings` as the new defaults and writes the settings file;
+  // false when the file could not be written (`failure` says which and why).
+  virtual bool SaveDefaults(const lv::PerformanceSettings& settings, lv::WriteFailure* failure) = 0;
 };
 
 // The display set-up: windowed in the output area, or full screen.

@@ -330,7 +330,10 @@ void Program::LoadRecentFiles() { recentFiles_.Load("Lorvane.mru"); }
 void Program::LoadSettings() { settings_.Load("Lorvane.cfg"); }
 
 void Program::SaveSettings() {
-  if (!settings_.Save()) sys::Log("Settings could not be saved to %s", settings_.Path().c_str());
+  // The message loop is ending: the log keeps why.
+  lv::WriteFailure failure;
+  if (!settings_.Save(&failure))
+    sys::Log("Settings could not be saved to %s: %s", failure.file.c_str(), failure.Reason().c_str());
 }
 
 void Program::ShowCursor(bool show) {

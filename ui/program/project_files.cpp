@@ -2,6 +2,7 @@
 
 #include "files/project_bundle.h"
 #include "folder_browser/bundle_dialogs.h"
+#include "platform/sys/log.h"
 #include "platform/window/qt_window_handle.h"
 
 namespace app {
@@ -26,7 +27,16 @@ lv::ProjectFileContext ProjectFiles::Context() {
 bool ProjectFiles::Save(lv::Performance& performance, bool saveAs) {
   // A save the performer asked for is never cut off by the program's end.
   const lv::ExitWatch::Hold saving(exits_);
-  return lv::SavePerformance(performance, saveAs, Context());
+  saveFailure_.reset();
+  lv::WriteFailure failure;
+  lv::ProjectFileContext context = Context();
+  context.saveFailure = &failure;
+  if (lv::SavePerformance(performance, saveAs, context)) return true;
+  if (!failure.file.empty()) {
+    sys::Log("The performance could not be saved to %s: %s", failure.file.c_str(), failure.Reason().c_str());
+    saveFailure_ = failure;
+  }
+  return false;
 }
 
 bool ProjectFiles::Load(lv::Performance& performance, const char* fileName) {
@@ -40,7 +50,17 @@ bool ProjectFiles::Bundle(lv::Performance& performance) {
   const lv::ExitWatch::Hold saving(exits_);
   ui::WindowBundleDialogs dialogs(mainDialog_);
   const lv::ProjectFileContext context = Context();
-  return lv::BundleProject(performance, dialogs, context, context.progress);
+  bundleFailures_ = {};
+  const bool bundled = lv::BundleProject(performance, dialogs, context, context.progress, &bundleFailures_);
+  if (bundleFailures_.folder)
+    sys::Log("Bundle: the folder %s could not be made: %s", bundleFailures_.folder->file.c_str(),
+             bundleFailures_.folder->Reason().c_str());
+  for (const lv::WriteFailure& copy : bundleFailures_.copies)
+    sys::Log("Bundle: %s could not be copied: %s", copy.file.c_str(), copy.Reason().c_str());
+  if (bundleFailures_.project)
+    sys::Log("Bundle: the project could not be saved to %s: %s", bundleFailures_.project->file.c_str(),
+             bundleFailures_.project->Reason().c_str());
+  return bundled;
 }
 
 }  // namespace app

@@ -4,9 +4,11 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/exit_watch.h"
 #include "files/file_progress.h"
+#include "files/project_bundle.h"
 #include "files/project_file.h"
 #include "files/project_file_dialogs.h"
 #include "main_dialog/main_dialog_services.h"
@@ -48,6 +50,8 @@ class ProjectFiles final : public ui::ProjectFiles, public ui::ProjectBundler {
   bool Load(lv::Performance& performance, const char* fileName) override;
   std::string LoadFailure() const override { return loadFailure_; }
   bool Bundle(lv::Performance& performance) override;
+  std::optional<lv::WriteFailure> SaveFailure() const override { return saveFailure_; }
+  lv::BundleFailures Failures() const override { return bundleFailures_; }
 
  private:
   lv::ProjectFileContext Context();
@@ -61,6 +65,8 @@ class ProjectFiles final : public ui::ProjectFiles, public ui::ProjectBundler {
   std::unique_ptr<lv::CommonProjectFileDialogs> dialogs_;
   ProgressWindowFileProgress progress_{mainDialog_};
   std::string loadFailure_;
+  std::optional<lv::WriteFailure> saveFailure_;
+  lv::BundleFailures bundleFailures_;
 };
 
 }  // namespace app

@@ -21,7 +21,7 @@ class SettingsDefaults final : public ui::SettingsDefaults {
     if (defaults.displayAdapter < 0 || defaults.displayAdapter >= adapters) defaults.displayAdapter = 0;
     return defaults;
   }
-  void SaveDefaults(const lv::PerformanceSettings& s) override {
+  bool SaveDefaults(const lv::PerformanceSettings& s, lv::WriteFailure* failure) override {
     settings_.channelMask = static_cast<uint16_t>(s.channelMask);
     settings_.driver = static_cast<uint8_t>(s.displayAdapter);
     settings_.width = static_cast<uint16_t>(s.width);
@@ -36,7 +36,11 @@ class SettingsDefaults final : public ui::SettingsDefaults {
     // The name may point into the record itself: copy before replacing.
     const std::string device = s.midiDevice != nullptr ? s.midiDevice : "";
     settings_.SetMidiDevice(s.midiDevice != nullptr ? device.c_str() : nullptr);
-    if (!settings_.Save()) sys::Log("Settings could not be saved to %s", settings_.Path().c_str());
+    lv::WriteFailure why;
+    if (settings_.Save(&why)) return true;
+    sys::Log("Settings could not be saved to %s: %s", why.file.c_str(), why.Reason().c_str());
+    if (failure != nullptr) *failure = why;
+    return false;
   }
 
  private:

@@ -16,6 +16,11 @@ class FakePrompts final : public window::UserPrompts {
     std::lock_guard lock(mutex_);
     boxes_.push_back(request);
     threads_.push_back(std::this_thread::get_id());
+    if (!answers.empty()) {
+      const window::MessageBoxResult next = answers.front();
+      answers.erase(answers.begin());
+      return next;
+    }
     return answer;
   }
   std::optional<std::string> AskOpenFileName(const window::FileDialogRequest& request) override {
@@ -38,6 +43,8 @@ class FakePrompts final : public window::UserPrompts {
   }
 
   window::MessageBoxResult answer = window::kIdOk;
+  // Answers given in turn before `answer`.
+  std::vector<window::MessageBoxResult> answers;
   std::optional<std::string> file;
 
  private:

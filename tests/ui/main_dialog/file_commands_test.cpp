@@ -1,5 +1,7 @@
 // New, open, save, close, bundle and the save-if-modified prompt, with the
 // title.
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -92,28 +94,143 @@ TEST_F(FileCommandsTest, FailedOpenLeavesThePreviousPerformanceCurrentAndUntouch
   EXPECT_EQ(prompts.Boxes().back().icon, window::MessageBoxIcon::kError);
 }
 
-TEST_F(FileCommandsTest, CloseKeepsThePerformanceWhenItsSaveFailsOrIsCancelled) {
+TEST_F(FileCommandsTest, CloseKeepsThePerformanceWhenItsSaveIsCancelled) {
   NewPerformance();
-  const std::string path = TempPath("ui-close.lvp");
-  projects.saveAsPath = path;
-  dialog->Command(ids::kMenuSaveAs);
-  const std::string saved = FileText(path);
   Assign(20, 0);
   lv::Performance* performance = Current();
-  ASSERT_EQ(performance->modified, 1);
-
-  projects.failWrites = true;  // the file cannot be written
-  dialog->Command(ids::kMenuClose);
-  EXPECT_EQ(Current(), performance);
-  EXPECT_EQ(performance->modified, 1);
-  EXPECT_EQ(FileText(path), saved);
-
-  projects.failWrites = false;
-  performance->name.Assign("");
   projects.saveAsPath.reset();  // untitled, and the save dialog is cancelled
   dialog->Command(ids::kMenuClose);
   EXPECT_EQ(Current(), performance);
   EXPECT_TRUE(dialog->Item(ids::kAssign)->isEnabled());
+  EXPECT_TRUE(prompts.Boxes().empty()) << "a cancelled dialog is the performer's own answer";
+}
+
+// A save before the performance goes (Close, the prompt of Exit) that cannot
+// be written: told with the file and the reason, then the performer's choice.
+class SaveBeforeLeavingTest : public FileCommandsTest {
+ protected:
+  void SetUp() override {
+    NewPerformance();
+    projects.saveAsPath = path;
+    dialog->Command(ids::kMenuSaveAs);
+    saved = FileText(path);
+    Assign(20, 0);
+    ASSERT_EQ(Current()->modified, 1);
+    projects.failWrites = EROFS;
+    projects.failOnly = path;
+    projects.saveAsPath = other;
+  }
+  // The boxes asked since `from`.
+  std::vector<window::MessageBoxRequest> BoxesSince(size_t from) {
+    const std::vector<window::MessageBoxRequest> boxes = prompts.Boxes();
+    return {boxes.begin() + static_cast<long>(std::min(from, boxes.size())), boxes.end()};
+  }
+  static void ExpectFailureBox(const window::MessageBoxRequest& box, const std::string& file) {
+    EXPECT_EQ(box.caption, "Save Lorvan file");
+    EXPECT_EQ(box.text, "The performance could not be saved to \"" + file +
+                            "\": Read-only file system.\n\nDo you wish to save it under another name?\n"
+                            "(No discards the changes; Cancel keeps the performance open.)");
+    EXPECT_EQ(box.buttons, window::MessageBoxButtons::kYesNoCancel);
+  }
+
+  const std::string path = TempPath("ui-leaving.lvp");
+  const std::string other = TempPath("ui-leaving-other.lvp");
+  std::string saved;
+};
+
+TEST_F(SaveBeforeLeavingTest, CloseTellsWhyAndTheAnswerDecides) {
+  lv::Performance* performance = Current();
+  prompts.answers = {window::kIdCancel};
+  dialog->Command(ids::kMenuClose);
+  ASSERT_EQ(prompts.Boxes().size(), 1u);
+  ExpectFailureBox(prompts.Boxes()[0], path);
+  EXPECT_EQ(Current(), performance);
+  EXPECT_EQ(performance->modified, 1);
+  EXPECT_EQ(FileText(path), saved);
+
+  // Yes: Save As to a file that can be written, and then the close.
+  std::filesystem::remove(other);
+  prompts.answers = {window::kIdYes};
+  dialog->Command(ids::kMenuClose);
+  EXPECT_EQ(Current(), nullptr);
+  EXPECT_NE(FileText(other), "");
+  EXPECT_EQ(FileText(path), saved);
+  EXPECT_EQ(recent.entries.front(), other);
+}
+
+TEST_F(SaveBeforeLeavingTest, CloseWithNoGoesWithoutSaving) {
+  prompts.answers = {window::kIdNo};
+  dialog->Command(ids::kMenuClose);
+  EXPECT_EQ(prompts.Boxes().size(), 1u);
+  EXPECT_EQ(Current(), nullptr);
+  EXPECT_EQ(FileText(path), saved);
+}
+
+TEST_F(SaveBeforeLeavingTest, ExitAsksAgainUntilThePerformerDecides) {
+  dialog->show();
+  // Yes at the prompt, the save fails: told, and Cancel keeps the program.
+  prompts.answers = {window::kIdYes, window::kIdCancel};
+  dialog->close();
+  std::vector<window::MessageBoxRequest> boxes = BoxesSince(0);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "The current performance has been modified - Do you wish to save it?");
+  ExpectFailureBox(boxes[1], path);
+  EXPECT_TRUE(dialog->isVisible());
+  ASSERT_NE(Current(), nullptr);
+
+  // Another name that cannot be written either: told again, with that name.
+  projects.failOnly.reset();
+  prompts.answers = {window::kIdYes, window::kIdYes, window::kIdCancel};
+  dialog->close();
+  boxes = BoxesSince(2);
+  ASSERT_EQ(boxes.size(), 3u);
+  ExpectFailureBox(boxes[1], path);
+  ExpectFailureBox(boxes[2], other);
+  EXPECT_TRUE(dialog->isVisible());
+
+  // Another name that can be written: Yes saves it there and the program closes.
+  projects.failOnly = path;
+  std::filesystem::remove(other);
+  prompts.answers = {window::kIdYes, window::kIdYes};
+  dialog->close();
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_NE(FileText(other), "");
+  EXPECT_EQ(FileText(path), saved);
+}
+
+TEST_F(SaveBeforeLeavingTest, ABoxClosedWithoutAnAnswerKeepsTheWork) {
+  dialog->show();
+  prompts.answers = {window::kIdYes, window::kIdOk};  // not one of its buttons: as the window's close
+  dialog->close();
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_NE(Current(), nullptr);
+}
+
+TEST_F(FileCommandsTest, SaveAndSaveAsTellWhyTheFileWasNotWritten) {
+  NewPerformance();
+  Assign(3, 0);
+  const std::string path = TempPath("ui-save-failed.lvp");
+  projects.saveAsPath = path;
+  projects.failWrites = ENOSPC;
+  for (int command : {ids::kMenuSave, ids::kMenuSaveAs}) {
+    const size_t before = prompts.Boxes().size();
+    dialog->Command(command);
+    ASSERT_EQ(prompts.Boxes().size(), before + 1) << command;
+    const window::MessageBoxRequest box = prompts.Boxes().back();
+    EXPECT_EQ(box.caption, "Save Lorvan file");
+    EXPECT_EQ(box.text, "The performance could not be saved to \"" + path +
+                            "\": No space left on device.\n\nNothing on disk was changed; the performance is still "
+                            "open with its changes.");
+    EXPECT_EQ(box.icon, window::MessageBoxIcon::kError);
+    EXPECT_EQ(Current()->modified, 1);
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "Lorvane GPU v1.06 - Untitled");
+  }
+  EXPECT_TRUE(recent.entries.empty());
+  // A cancelled dialog says nothing.
+  projects.saveAsPath.reset();
+  const size_t before = prompts.Boxes().size();
+  dialog->Command(ids::kMenuSaveAs);
+  EXPECT_EQ(prompts.Boxes().size(), before);
 }
 
 TEST_F(FileCommandsTest, SavePromptAnswersDecideWhetherNewDiscardsTheWork) {

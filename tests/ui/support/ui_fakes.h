@@ -118,11 +118,18 @@ class FakeProjects final : public ui::ProjectFiles {
 
   bool Save(lv::Performance& performance, bool saveAs) override {
     ++saves;
-    if (saveAs || performance.name.Length() == 0) {
+    lastFailure.reset();
+    std::string path = performance.name.CStr();
+    if (saveAs || path.empty()) {
       if (!saveAsPath) return false;
-      performance.name.Assign(saveAsPath->c_str());
+      path = *saveAsPath;
     }
-    if (failWrites) return false;
+    // As the real files: a file that cannot be written keeps the old name.
+    if (failWrites && (!failOnly || path == *failOnly)) {
+      lastFailure = lv::WriteFailure{path, failWrites};
+      return false;
+    }
+    performance.name.Assign(path.c_str());
     std::ostringstream text;
     for (int32_t i = 0; lv::Bank* bank = performance.BankAt(i); ++i) {
       text << "bank " << int(bank->programNumber) << ' ' << (bank->Name() ? bank->Name() : "-") << '\n';
@@ -175,9 +182,13 @@ class FakeProjects final : public ui::ProjectFiles {
     return true;
   }
 
+  std::optional<lv::WriteFailure> SaveFailure() const override { return lastFailure; }
+
   std::optional<std::string> saveAsPath;  // the save dialog's answer; none cancels
   std::optional<std::string> openPath;    // the open dialog's answer
-  bool failWrites = false;
+  int failWrites = 0;                     // errno every save fails with; 0: saves work
+  std::optional<std::string> failOnly;    // set: only saves to this file fail
+  std::optional<lv::WriteFailure> lastFailure;
   std::string loadFailure;  // set: every file opens but is refused with this
   std::string LoadFailure() const override { return loadFailure; }
   int saves = 0;
