@@ -5,7 +5,8 @@ box (caption "Save Lorvan file") tells why, the log naming the file and "No
 space left on device". Its Cancel keeps the program open with the work; a
 second close, Yes, then No at the box ends the program with code 0. The
 project on the full disk stays byte for byte the one saved before, and no
-temporary file is left beside it.
+temporary file is left beside it. The settings file cannot be replaced either
+(a folder has its name): its save at the end is logged with the reason.
 
 The test mounts and unmounts the tmpfs itself; where mounting is refused it
 says so and skips (code 77).
@@ -60,8 +61,11 @@ def told(run, path):
 
 
 def scenario(program, library, make_project, disk):
-    run = RunningProgram(program, [library],
-                         lambda folder: subprocess.run([make_project, folder, "Test.LVP", str(NOTE)], check=True))
+    def prepare(folder):
+        subprocess.run([make_project, folder, "Test.LVP", str(NOTE)], check=True)
+        os.mkdir(os.path.join(folder, "Lorvane.cfg"))
+
+    run = RunningProgram(program, [library], prepare)
     try:
         run.open_first_recent()
         # Saved on the small disk while there is room.
@@ -98,6 +102,8 @@ def scenario(program, library, make_project, disk):
         assert open(project, "rb").read() == saved, "the project on the full disk changed"
         left = [name for name in os.listdir(disk) if name not in ("filler", os.path.basename(project))]
         assert not left, "left beside the project: %r" % left
+        settings = "Settings could not be saved to %s: Is a directory" % os.path.join(run.folder, "Lorvane.cfg")
+        assert settings in run.log_lines(), "\n".join(run.log_lines())
         print("ok: the failed save at close was told twice; Cancel kept the program, No ended it with 0")
     finally:
         run.cleanup()
