@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -51,10 +53,16 @@ class ProjectSaveTest : public ProjectFileTest {
 };
 
 TEST_F(ProjectSaveTest, AWriteErrorPartWayKeepsTheOldFile) {
+  // Large enough that the writer itself meets the error, before the commit.
+  for (uint8_t note = 2; note < 128; ++note) AddPatch(*performance.FindBank(1), note, note);
+  lv::WriteFailure failure;
+  context.saveFailure = &failure;
   {
     FileSizeLimit limit(4096);
     EXPECT_FALSE(Save(performance));
   }
+  EXPECT_EQ(failure.file, path);
+  EXPECT_EQ(failure.Reason(), std::strerror(EFBIG));
   ExpectUntouched();
   EXPECT_TRUE(Save(performance));
   EXPECT_NE(ReadFileBytes(path), old);
