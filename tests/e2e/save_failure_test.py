@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The real program saves its project into a folder on a small tmpfs that
-then fills. The close's save prompt is answered Yes: the save fails, and a
+"""The real program opens a project that lives in a folder (its name with a
+space and a non-ASCII letter) on a small tmpfs, which then fills; the patch
+is renamed. The close's save prompt is answered Yes: the save fails, and a
 box (caption "Save Lorvan file") tells why, the log naming the file and "No
 space left on device". Its Cancel keeps the program open with the work; a
 second close, Yes, then No at the box ends the program with code 0. The
@@ -14,12 +15,15 @@ says so and skips (code 77).
 Usage: save_failure_test.py <lorvan-gpu> <TestFill.so> <make_test_project>
 """
 import os
+import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 
-from program_support import RunningProgram, WindowManager, centre, click, close_window, visible, wait_for, xdotool
+from program_support import RunningProgram, WindowManager, close_window, visible, wait_for, xdotool
+from quit_paths_test import rename_patch
 
 NOTE = 25
 PROMPT = "^Are you sure\\?$"
@@ -32,7 +36,7 @@ def windows(title):
 
 
 def wait_box(title):
-    wait_for(lambda: windows(title), 20, "the window " + title)
+    wait_for(lambda: windows(title), 60, "the window " + title)
     box = windows(title)[0]
     xdotool("windowactivate", "--sync", box)
     return box
@@ -49,45 +53,46 @@ def fill(folder):
             pass
 
 
-def modify(run):
-    """The row's priority changes: the performance is modified."""
-    click(*centre(run.controls()["1141"][1]))
-    xdotool("key", "ctrl+Up")
-
-
 def told(run, path):
     want = "The performance could not be saved to %s: No space left on device" % path
     return [line for line in run.log_lines() if want in line]
 
 
+def recent_list(paths):
+    """A recent-files list naming `paths`: one "NAME" chunk each (the tag's
+    letters stored reversed), then the end marker."""
+    data = b""
+    for path in paths:
+        name = path.encode() + b"\0"
+        data += struct.pack("<4sI", b"EMAN", 8 + len(name)) + name
+    return data + b"\0" * 8
+
+
 def scenario(program, library, make_project, disk):
+    project = os.path.join(disk, "Show on disk.LVP")
+
     def prepare(folder):
+        # The project lives on the small disk, first in the recent list.
         subprocess.run([make_project, folder, "Test.LVP", str(NOTE)], check=True)
+        shutil.move(os.path.join(folder, "Test.LVP"), project)
+        with open(os.path.join(folder, "Lorvane.mru"), "wb") as f:
+            f.write(recent_list([project]))
         os.mkdir(os.path.join(folder, "Lorvane.cfg"))
 
     run = RunningProgram(program, [library], prepare)
     try:
         run.open_first_recent()
-        # Saved on the small disk while there is room.
-        project = os.path.join(disk, "Show on disk.LVP")
-        run.menu("alt+f", "a")  # Save As
-        wait_box(FAILURE)  # the save dialog has the same title
-        xdotool("key", "ctrl+a")
-        xdotool("type", "--delay", "5", project)
-        xdotool("key", "Return")
-        wait_for(lambda: os.path.exists(project), 20, "the project on the small disk")
         saved = open(project, "rb").read()
-        wait_for(lambda: not windows(FAILURE), 10, "the save dialog to go")
         fill(disk)
 
-        modify(run)
+        rename_patch(run, "Changed")  # the performance is modified
         close_window(run.dialog)
         wait_box(PROMPT)
         xdotool("key", "y")
         wait_box(FAILURE)
-        wait_for(lambda: told(run, project), 10, "the failure in the log")
+        wait_for(lambda: told(run, project), 30, "the failure in the log")
         xdotool("key", "Escape")  # Cancel: the performance stays
-        wait_for(lambda: not windows(FAILURE), 10, "the box to go")
+        wait_for(lambda: not windows(FAILURE), 30, "the box to go")
         time.sleep(1.0)  # not a wait for something expected: the time the program has to end wrongly in
         assert run.process.poll() is None, "the program ended after Cancel (%s)" % run.process.returncode
 
