@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The real program opens a project that lives in a folder (its name with a
-space and a non-ASCII letter) on a small tmpfs, which then fills; the patch
+space and a non-ASCII letter) on a small tmpfs, which then fills; the bank
 is renamed. The close's save prompt is answered Yes: the save fails, and a
 box (caption "Save Lorvan file") tells why, the log naming the file and "No
 space left on device". Its Cancel keeps the program open with the work; a
@@ -22,12 +22,13 @@ import sys
 import tempfile
 import time
 
-from program_support import RunningProgram, WindowManager, close_window, visible, wait_for, xdotool
-from quit_paths_test import rename_patch
+from program_support import (RunningProgram, WindowManager, centre, click, close_window, visible, wait_focused, wait_for,
+                             xdotool)
 
 NOTE = 25
 PROMPT = "^Are you sure\\?$"
 FAILURE = "^Save Lorvan file$"
+RENAME = "^Set Patch Name$"
 SKIPPED = 77
 
 
@@ -40,6 +41,15 @@ def wait_box(title):
     box = windows(title)[0]
     xdotool("windowactivate", "--sync", box)
     return box
+
+
+def rename_bank(run, name):
+    """The bank gets a new name: the performance is modified."""
+    click(*centre(run.controls()["1013"][1]))  # Rename
+    wait_focused(wait_box(RENAME))
+    xdotool("type", name)
+    xdotool("key", "Return")
+    wait_for(lambda: not windows(RENAME), 60, "the Set Patch Name dialog to close")
 
 
 def fill(folder):
@@ -85,7 +95,7 @@ def scenario(program, library, make_project, disk):
         saved = open(project, "rb").read()
         fill(disk)
 
-        rename_patch(run, "Changed")  # the performance is modified
+        rename_bank(run, "Changed")
         close_window(run.dialog)
         wait_box(PROMPT)
         xdotool("key", "y")
