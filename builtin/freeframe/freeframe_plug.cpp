@@ -10,14 +10,14 @@
 #include "platform/d3dx/math.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/states.h"
+#include "platform/window/kit/plug_chunks.h"
 
 namespace ff {
 namespace {
 
 constexpr uint32_t kNameTag = lv::ChunkTag("NAME");
 constexpr uint32_t kTextTag = lv::ChunkTag("FFTX");
-// Longest saved source name and text value read back, without the NUL.
-constexpr int32_t kMaxLoadedName = 511;
+// Longest saved text value read back, without the NUL.
 constexpr int32_t kMaxLoadedText = 510;
 
 struct Vertex {
@@ -99,11 +99,8 @@ void FreeFramePlug::SetParam(int32_t i, int32_t value) {
   NumericParam& param = numeric_[size_t(i)];
   std::lock_guard lock(instanceLock_);
   param.value = PluginValue(value);
-  if (!instantiated_) {
-    param.changed = true;
-    return;
-  }
-  Send(param.index, param.value);
+  param.set = true;
+  if (instantiated_) Send(param.index, param.value);
 }
 
 void FreeFramePlug::Send(uint32_t index, float value) {
@@ -144,11 +141,10 @@ bool FreeFramePlug::CreateDeviceObjects() {
         SetTextParameter set{param.index, 0, param.value.c_str()};
         entry_(kSetParameter, reinterpret_cast<Word>(&set), instance_);
       }
-      // Knob values that arrived while there was no instance.
-      for (NumericParam& param : numeric_) {
-        if (!param.changed) continue;
-        Send(param.index, param.value);
-        param.changed = false;
+      // Every value the host set or loaded, whether or not an earlier
+      // instance had it: this one starts at the plug-in's defaults.
+      for (const NumericParam& param : numeric_) {
+        if (param.set) Send(param.index, param.value);
       }
     }
   }
@@ -348,11 +344,7 @@ bool FreeFramePlug::Save(lv::ChunkStream* stream) {
 bool FreeFramePlug::Load(lv::ChunkStream* stream) {
   for (uint32_t tag = stream->NextChunk(); tag != 0; tag = stream->NextChunk()) {
     if (tag == kNameTag) {
-      std::string name = ReadText(stream, kMaxLoadedName);
-      char path[kMaxLoadedName + 1] = {};
-      std::memcpy(path, name.c_str(), name.size() + 1);
-      if (host != nullptr && !name.empty()) host->ResolveFilePath(path, int32_t(sizeof path));
-      inputName_.Set(path[0] != '\0' ? path : nullptr);
+      kit::LoadSourceName(*stream, host, inputName_);
     } else if (tag == kTextTag) {
       uint32_t index = 0;
       if (stream->BytesLeft() < int32_t(sizeof index) || !stream->ReadChunkData(&index, sizeof index)) continue;

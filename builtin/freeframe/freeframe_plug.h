@@ -51,8 +51,10 @@ class FreeFramePlug final : public lv::Plug {
   const lv::ParamInfo* GetParamInfo(int32_t i) override;
   int32_t GetParam(int32_t i) override;
   // Safe from the user-interface thread while rendering: every call into the
-  // plug-in instance is serialised. Values set before instantiation are kept
-  // and sent when the instance is made.
+  // plug-in instance is serialised. Every value set is kept, and all of them
+  // are sent again to each new instance: one starts at the plug-in's
+  // defaults, and a patch that leaves the channels and comes back gets a new
+  // one.
   void SetParam(int32_t i, int32_t value) override;
 
   // The knob's text of host parameter i at `value` (at most 17 bytes).
@@ -72,8 +74,8 @@ class FreeFramePlug final : public lv::Plug {
     uint32_t type = 0;
     uint32_t index = 0;
     float defaultValue = 0;
-    float value = 0;       // last value set, sent again at instantiation
-    bool changed = false;  // set by SetParam before there was an instance
+    float value = 0;      // last value set, sent again at instantiation
+    bool set = false;     // the host has set a value (else the plug-in's default holds)
     lv::ParamInfo row{};
   };
   struct TextParam {

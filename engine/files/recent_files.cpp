@@ -40,7 +40,10 @@ void RecentFiles::Read() {
     int32_t filled = 0;
     while (uint32_t tag = stream.NextChunk()) {
       if (tag != kName || filled == kCount) continue;
-      std::string entry = ReadChunkText(stream, kMaxPathLength);
+      // One character more than fits shows a name that is too long; cut, it
+      // could name another file.
+      std::string entry = ReadChunkText(stream, kMaxPathLength + 1);
+      if (entry.size() > size_t(kMaxPathLength)) continue;
       if (!entry.empty() && IsReadableFile(entry.c_str())) entries_[size_t(filled++)] = std::move(entry);
     }
   }

@@ -3,6 +3,7 @@
 // "Lorvane.mru" beside the program as one "NAME" chunk per entry and shown
 // in the File menu. User-interface thread only.
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -20,7 +21,8 @@ class RecentFiles {
   // id + i, the separator after the entries the last.
   static constexpr int32_t kFirstCommand = 57616;
   static constexpr int32_t kSeparatorCommand = 57631;
-  static constexpr int32_t kMaxPathLength = 511;
+  // The longest path the system opens; a longer entry is dropped on reading.
+  static constexpr int32_t kMaxPathLength = PATH_MAX - 1;
 
   // The menu that shows the entries (null: none).
   void SetMenu(RecentFilesMenu* menu) { menu_ = menu; }

@@ -6,6 +6,7 @@
 // frame loop (the current target surface), the Performer (controllers and
 // clock, the performance being loaded) and the audio input.
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -24,8 +25,9 @@ class PlugRegistry;
 class LorvaneHost final : public LorvaneInterface {
  public:
   static constexpr int kProfileRoom = 256;
-  // Longest path ResolveFilePath builds in the project's folder.
-  static constexpr int kMaxResolvedPath = 511;
+  // Longest path ResolveFilePath builds in the project's folder: the longest
+  // the system opens.
+  static constexpr int kMaxResolvedPath = PATH_MAX - 1;
 
   using SystemQuery = uint32_t (*)(SystemInfo* info);
 

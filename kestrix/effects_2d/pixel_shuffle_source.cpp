@@ -1,6 +1,5 @@
 #include "effects_2d/pixel_shuffle_source.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "draw_states.h"
@@ -44,22 +43,6 @@ struct ShuffleVertex {
 };
 static_assert(sizeof(ShuffleVertex) == 28);
 
-// The offset source's name, read like "NAME": bounded, then looked for
-// beside the project.
-void LoadOffsetName(lv::ChunkStream& stream, lv::LorvaneInterface* host, kit::SourceName& name) {
-  constexpr int32_t kBufferSize = kit::kMaxSavedNameLength + 1;
-  char buffer[kBufferSize] = {};
-  const int32_t n = std::clamp(stream.BytesLeft(), 0, kit::kMaxSavedNameLength);
-  if (n > 0 && !stream.ReadChunkData(buffer, n)) return;
-  if (buffer[0] == '\0') {
-    name.Set(nullptr);
-    return;
-  }
-  if (host != nullptr) host->ResolveFilePath(buffer, kBufferSize);
-  buffer[kBufferSize - 1] = '\0';
-  name.Set(buffer);
-}
-
 bool WriteName(lv::ChunkStream& stream, uint32_t tag, const kit::SourceName& name) {
   const char* text = name.Get() != nullptr ? name.Get() : "";
   return stream.WriteChunk(tag, text, int32_t(std::strlen(text) + 1));
@@ -101,7 +84,7 @@ void PixelShuffleSource::SetInputName(int32_t i, const char* name) {
 bool PixelShuffleSource::Load(lv::ChunkStream* stream) {
   return kit::LoadFlagNameVolPan(stream, host, {&options_, nullptr, nullptr, &sourceName_},
                                  [this](uint32_t tag, lv::ChunkStream& s) {
-                                   if (tag == kOffsetNameTag) LoadOffsetName(s, host, offsetName_);
+                                   if (tag == kOffsetNameTag) kit::LoadSourceName(s, host, offsetName_);
                                  });
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "platform/sys/log.h"
 
 namespace kit {
 namespace {
@@ -11,25 +14,32 @@ constexpr uint32_t kVolume = lv::ChunkTag("VOL ");
 constexpr uint32_t kPan = lv::ChunkTag("PAN ");
 constexpr uint32_t kName = lv::ChunkTag("NAME");
 
-// The buffer the host's path resolution writes into.
-constexpr int32_t kNameBufferSize = kMaxSavedNameLength + 1;
+}  // namespace
 
-void LoadName(lv::ChunkStream& stream, lv::LorvaneInterface* host, SourceName& sourceName) {
-  // Bounded and always terminated, whatever the chunk holds: no NUL, none at
-  // all, or more than fits.
-  char buffer[kNameBufferSize] = {};
-  const int32_t n = std::clamp(stream.BytesLeft(), 0, kMaxSavedNameLength);
-  if (n > 0 && !stream.ReadChunkData(buffer, n)) return;
-  if (buffer[0] == '\0') {
-    sourceName.Set(nullptr);
+void LoadSourceName(lv::ChunkStream& stream, lv::LorvaneInterface* host, SourceName& name) {
+  // One byte more than the longest name, so that a longer one is seen as
+  // such; the chunk may hold no NUL at all, or bytes after it.
+  std::string text(size_t(kMaxSavedNameLength) + 2, '\0');
+  const int32_t n = std::clamp(stream.BytesLeft(), 0, kMaxSavedNameLength + 1);
+  if (n > 0 && !stream.ReadChunkData(text.data(), n)) return;
+  text.resize(std::strlen(text.c_str()));
+  if (text.empty()) {
+    name.Set(nullptr);
     return;
   }
-  if (host != nullptr) host->ResolveFilePath(buffer, kNameBufferSize);
-  buffer[kNameBufferSize - 1] = '\0';
-  sourceName.Set(buffer);
+  if (text.size() > size_t(kMaxSavedNameLength)) {
+    sys::Log("A saved source name of more than %d bytes names no file here; the patch has no source", kMaxSavedNameLength);
+    name.Set(nullptr);
+    return;
+  }
+  if (host != nullptr) {
+    // The host writes a found path only when it fits, terminated.
+    text.resize(size_t(kMaxSavedNameLength) + 1, '\0');
+    host->ResolveFilePath(text.data(), kMaxSavedNameLength + 1);
+    text.resize(std::strlen(text.c_str()));
+  }
+  name.Set(text.c_str());
 }
-
-}  // namespace
 
 bool LoadFlagNameVolPan(lv::ChunkStream* stream, lv::LorvaneInterface* host, const PlugChunkFields& fields,
                         const ExtraChunkLoader& extra) {
@@ -42,7 +52,7 @@ bool LoadFlagNameVolPan(lv::ChunkStream* stream, lv::LorvaneInterface* host, con
     } else if (tag == kPan && fields.pan != nullptr) {
       if (stream->BytesLeft() >= 1) stream->ReadUInt8(fields.pan);
     } else if (tag == kName && fields.sourceName != nullptr) {
-      LoadName(*stream, host, *fields.sourceName);
+      LoadSourceName(*stream, host, *fields.sourceName);
     } else if (extra) {
       extra(tag, *stream);
     }

@@ -125,6 +125,30 @@ TEST_F(RecentFilesTest, ReadingDropsVanishedFilesAndDirectoriesSkipsOtherChunksA
   EXPECT_EQ(Entries(Reloaded()), (std::vector<std::string>{paths[0], paths[3], paths[4]}));
 }
 
+TEST_F(RecentFilesTest, PathsAsLongAsTheSystemAllowsAreKeptAtStartAndLongerOnesDropped) {
+  std::vector<std::string> paths;
+  for (size_t length : {600u, 4000u, 4095u}) {
+    paths.push_back(DeepPath(folder.Path() + "/p" + std::to_string(length), length, "show \xC3\xA9.LVP"));
+    WriteFileBytes(paths.back(), {1});
+  }
+  for (auto it = paths.rbegin(); it != paths.rend(); ++it) list.Add(it->c_str());
+  lv::RecentFiles read;
+  read.folder = folder.Path();
+  FakeMenu readMenu;
+  read.SetMenu(&readMenu);
+  read.Load("Lorvane.mru");
+  EXPECT_EQ(Entries(read), paths);
+  ASSERT_EQ(readMenu.ListPart().size(), 4u);
+  EXPECT_EQ(readMenu.ListPart()[1], "57617 &2 - " + paths[1]);
+
+  // A name longer than any path the system opens is dropped, not cut: cut,
+  // this one would name the 4095-byte project.
+  Bytes file;
+  file.Chunk("NAME", Bytes().Text(paths[2] + "/more")).Chunk("NAME", Bytes().Text(paths[0])).End();
+  WriteFileBytes(folder.File("Lorvane.mru"), file.data);
+  EXPECT_EQ(Entries(Reloaded()), (std::vector<std::string>{paths[0]}));
+}
+
 TEST_F(RecentFilesTest, AMissingOrCorruptFileGivesAnEmptyListAndMenu) {
   list.Load("absent.mru");
   EXPECT_EQ(list.EntryCount(), 0);

@@ -1,15 +1,18 @@
 // Reads arbitrary bytes as chunk lists (memory and file streams, nested lists
-// and project sections). Any read outside the data, or a list that fails to
-// advance, is a fault.
+// and project sections) and as the saved state of a plug-in with a source.
+// Any read outside the data, a list that fails to advance, or a source name
+// longer than any path, is a fault.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "lv/file_chunk_stream.h"
 #include "lv/memory_chunk_stream.h"
 #include "lv/section_file.h"
+#include "platform/window/kit/plug_chunks.h"
 
 namespace {
 
@@ -60,6 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lv::MemoryChunkStream memory;
   memory.Attach(exact.data(), length);
   ReadList(memory, 0, length);
+
+  {
+    lv::MemoryChunkStream state;
+    state.Attach(exact.data(), length);
+    uint32_t options = 0;
+    uint8_t volume = 0, pan = 0;
+    kit::SourceName name;
+    kit::LoadFlagNameVolPan(&state, nullptr, {&options, &volume, &pan, &name});
+    if (name.Get() != nullptr && (name.Get()[0] == '\0' || std::strlen(name.Get()) > size_t(kit::kMaxSavedNameLength)))
+      std::abort();
+  }
 
   if (std::FILE* f = fmemopen(exact.data(), size > 0 ? size : 1, "rb")) {
     if (size > 0) {

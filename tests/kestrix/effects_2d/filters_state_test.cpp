@@ -235,12 +235,13 @@ TEST_F(FilterPlug, PixelShuffleKeepsTwoInputsAndSavesBothNames) {
 
   host.resolveCalls.clear();
   auto loaded = library.Create("Pixel Shuffle Source");
-  // Any order loads; an offset name without its NUL or past the buffer is cut safely.
+  // Any order loads; an offset name without its NUL, longer than the 511
+  // bytes names were once cut at, loads whole.
   EXPECT_TRUE(LoadInto(*loaded, ChunkList({{"OFNM", std::string(600, 'x')}, {"FLAG", U32(0x42)},
                                            {"NAME", std::string("clips/a.avi", 12)}})));
   EXPECT_EQ(host.resolveCalls.size(), 2u) << "both names are looked for beside the project";
   EXPECT_STREQ(loaded->GetInputName(0), "clips/a.avi");
-  EXPECT_EQ(std::string(loaded->GetInputName(1)), std::string(511, 'x'));
+  EXPECT_EQ(std::string(loaded->GetInputName(1)), std::string(600, 'x'));
   EXPECT_TRUE(LoadInto(*loaded, bytes));
   EXPECT_EQ(SavedBy(*loaded), bytes);
 }

@@ -96,7 +96,7 @@ TEST(PlugChunks, UnknownTagsAreSkippedAndTheNameGoesThroughThePathResolution) {
   EXPECT_STREQ(state.name.Get(), "/project/clip.avi");
   ASSERT_EQ(host.resolveCalls.size(), 1u);
   EXPECT_EQ(host.resolveCalls[0].path, "C:/old/clip.avi");
-  EXPECT_EQ(host.resolveCalls[0].bufferLength, 512);
+  EXPECT_EQ(host.resolveCalls[0].bufferLength, kit::kMaxSavedNameLength + 1);
 
   // Found neither as written nor beside the project: the name stays as stored.
   host.resolvePath = [](const std::string&) { return std::string(); };
@@ -110,14 +110,20 @@ TEST(PlugChunks, DamagedNamesAreReadBoundedAndTerminated) {
     std::string payload;
     const char* expected;  // null: no source
   };
-  const std::string longName(600, 'x');
-  const std::string cut(511, 'x');
+  // Names up to the longest path the system opens load whole; a longer one
+  // could never be opened, and cut it could name another file.
+  const std::string longest(size_t(kit::kMaxSavedNameLength), 'x');
+  const std::string tooLong = longest + "y";
+  const std::string sixHundred(600, 'x');
   const Case cases[] = {
       {"no terminating NUL", "abc", "abc"},
       {"empty chunk", "", nullptr},
       {"only the NUL", std::string(1, '\0'), nullptr},
       {"NUL inside", std::string("ab\0cd", 5), "ab"},
-      {"longer than the buffer", longName, cut.c_str()},
+      {"600 bytes", sixHundred + '\0', sixHundred.c_str()},
+      {"the longest, without its NUL", longest, longest.c_str()},
+      {"the longest, with bytes after the NUL", longest + '\0' + tooLong, longest.c_str()},
+      {"longer than any path", tooLong + '\0', nullptr},
   };
   for (const Case& c : cases) {
     TestHost host;

@@ -3,6 +3,7 @@
 // ("FLAG"), the volume and pan bytes ("VOL ", "PAN ") where the plug-in has
 // them, and the source name ("NAME"). A plug-in with more state reads and
 // writes its own chunks through the extra hooks.
+#include <climits>
 #include <cstdint>
 #include <functional>
 
@@ -12,9 +13,10 @@
 
 namespace kit {
 
-// Longest source name a saved "NAME" can give back, without its NUL; longer
-// names are cut there.
-inline constexpr int32_t kMaxSavedNameLength = 511;
+// Longest source name a saved "NAME" gives back, without its NUL: the longest
+// path the system opens. A longer name could never be opened; it is not
+// loaded (and the log says so) rather than cut into another name.
+inline constexpr int32_t kMaxSavedNameLength = PATH_MAX - 1;
 
 struct PlugChunkFields {
   uint32_t* options = nullptr;
@@ -29,6 +31,11 @@ using ExtraChunkLoader = std::function<void(uint32_t tag, lv::ChunkStream& strea
 // Writes the plug-in's own chunks; they go between the shared ones and "NAME".
 // False when a write failed.
 using ExtraChunkSaver = std::function<bool(lv::ChunkStream& stream)>;
+
+// Reads the "NAME" chunk the stream stands in into `name`: the text up to
+// its NUL or the chunk's end, never further, passed through the host's
+// ResolveFilePath (when there is a host). An empty text leaves no source.
+void LoadSourceName(lv::ChunkStream& stream, lv::LorvaneInterface* host, SourceName& name);
 
 // Reads chunks up to the end marker. A "NAME" is passed through the host's
 // ResolveFilePath (when there is a host) so media that moved with the
