@@ -24,7 +24,8 @@ import subprocess
 import sys
 import time
 
-from program_support import RunningProgram, WindowManager, assert_log_in_order, centre, click, wait_for, xdotool
+from program_support import (RunningProgram, WindowManager, assert_log_in_order, centre, click, visible, wait_focused,
+                             wait_for, wait_for_value, xdotool)
 from close_paths_test import capture_menu, riff_finished, type_file_name, unfinished as unfinished_name, wait_window
 
 NOTE = 25  # key Q: the test patch
@@ -94,11 +95,14 @@ def start_recording(run, recording):
     capture_menu(run, "c")  # Capture MIDI to file
     type_file_name("Save As", recording)
     wait_for(lambda: unfinished(recording), 15, "the recording to start")
+    wait_for(lambda: not visible("^Save As$"), 15, "the file dialog to close")
+    xdotool("windowactivate", "--sync", run.dialog)
     click(*centre(controls["1141"][1]))  # the patch list takes the keys
+    wait_focused(run.dialog)
     for key in "wq":
         xdotool("key", key)
-    wait_for(lambda: unfinished(recording) and notes(capture_records(unfinished(recording), True)[0]) == PLAYED,
-             15, "the notes on disk")
+    wait_for_value(lambda: [hex(m) for m in notes(capture_records(unfinished(recording), True)[0])],
+                   lambda played: played == [hex(m) for m in PLAYED], 30, "the notes on disk")
 
 
 def unfinished(path):
@@ -113,11 +117,6 @@ def start_render(run, capture, target):
     type_file_name("Choose AVI file to save", target)
     wait_window("Video Compression")
     xdotool("key", "Return")  # uncompressed
-
-
-def wait_rendering(target):
-    wait_for(lambda: unfinished(target) and os.path.getsize(unfinished(target)) > 200 * 1000, 30,
-             "frames in the AVI file")
 
 
 def long_capture(folder):
@@ -149,12 +148,37 @@ def end_display(server, run):
     return took
 
 
-def lost_recording(program, library):
+def program_recording(program, library):
+    """The program recording the keys W and Q to show.midicap, their notes on disk."""
     run = RunningProgram(program, [library], test_project)
     try:
         run.open_first_recent()
         recording = os.path.join(run.folder, "show.midicap")
         start_recording(run, recording)
+        return run, recording
+    except BaseException:
+        run.cleanup()
+        raise
+
+
+def program_rendering(program, library):
+    """The program rendering an hour of capture to out.avi, frames in the file."""
+    run = RunningProgram(program, [library], lambda folder: (test_project(folder, "64x48"), long_capture(folder)))
+    try:
+        run.open_first_recent()
+        target = os.path.join(run.folder, "out.avi")
+        start_render(run, os.path.join(run.folder, "show.midicap"), target)
+        wait_for(lambda: unfinished(target) and os.path.getsize(unfinished(target)) > 200 * 1000, 30,
+                 "frames in the AVI file")
+        return run, target
+    except BaseException:
+        run.cleanup()
+        raise
+
+
+def lost_recording(program, library):
+    run, recording = program_recording(program, library)
+    try:
         took = end_display(SERVER, run)
         assert os.path.exists(recording), "the recording was not finished under its name"
         assert not unfinished(recording), "the recording was left unfinished"
@@ -166,12 +190,8 @@ def lost_recording(program, library):
 
 
 def lost_render(program, library):
-    run = RunningProgram(program, [library], lambda folder: (test_project(folder, "64x48"), long_capture(folder)))
+    run, target = program_rendering(program, library)
     try:
-        run.open_first_recent()
-        target = os.path.join(run.folder, "out.avi")
-        start_render(run, os.path.join(run.folder, "show.midicap"), target)
-        wait_rendering(target)
         took = end_display(SERVER, run)
         assert not unfinished(target), "the AVI file was left unfinished"
         assert riff_finished(target), "the AVI file was left without its RIFF size or index"
@@ -183,11 +203,8 @@ def lost_render(program, library):
 
 
 def killed_recording(program, library):
-    run = RunningProgram(program, [library], test_project)
+    run, recording = program_recording(program, library)
     try:
-        run.open_first_recent()
-        recording = os.path.join(run.folder, "show.midicap")
-        start_recording(run, recording)
         run.process.kill()
         run.process.wait()
         left = unfinished(recording)
@@ -221,12 +238,8 @@ def killed_recording(program, library):
 
 
 def killed_render(program, library):
-    run = RunningProgram(program, [library], lambda folder: (test_project(folder, "64x48"), long_capture(folder)))
+    run, target = program_rendering(program, library)
     try:
-        run.open_first_recent()
-        target = os.path.join(run.folder, "out.avi")
-        start_render(run, os.path.join(run.folder, "show.midicap"), target)
-        wait_rendering(target)
         run.process.kill()
         run.process.wait()
         left = unfinished(target)
