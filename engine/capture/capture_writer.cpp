@@ -6,11 +6,12 @@
 
 #include "capture/capture_record.h"
 #include "platform/sys/log.h"
+#include "platform/sys/unfinished_name.h"
 
 namespace lv {
 
 std::unique_ptr<CaptureWriter> CaptureWriter::Create(const std::string& path, std::string* error) {
-  std::string tempPath = path + ".partial";
+  std::string tempPath = sys::UnfinishedName(path);
   std::FILE* file = std::fopen(tempPath.c_str(), "wb");
   if (file == nullptr) {
     if (error != nullptr) *error = tempPath + ": " + std::strerror(errno);

@@ -7,6 +7,7 @@
 
 #include "ffmpeg_support.h"
 #include "platform/media/video_file_writer.h"
+#include "platform/sys/unfinished_name.h"
 #include "uncompressed_avi_header.h"
 
 extern "C" {
@@ -56,7 +57,7 @@ double RateFactorFor(int quality) { return 51.0 - quality * 51.0 / 100.0; }
 class AviWriter final : public VideoFileWriter {
  public:
   AviWriter(std::string path, const VideoFileFormat& format)
-      : path_(std::move(path)), tempPath_(path_ + ".partial"), format_(format) {}
+      : path_(std::move(path)), tempPath_(sys::UnfinishedName(path_)), format_(format) {}
 
   ~AviWriter() override {
     if (!closed_) Discard();

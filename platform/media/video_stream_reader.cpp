@@ -129,14 +129,21 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
     return entry ? IndexOf(entry->timestamp) : -1;
   }
 
+  // Without a frame count in its header (a file whose writer never finished
+  // it) the packets are counted. The last ones may be cut short by the end
+  // of the file: they hold no whole picture and are not counted.
   int64_t CountFrames() {
     int64_t count = 0;
+    int64_t whole = 0;
     while (av_read_frame(input_.get(), packet_.get()) >= 0) {
-      if (packet_->stream_index == streamIndex_) ++count;
+      if (packet_->stream_index == streamIndex_) {
+        ++count;
+        if (!(packet_->flags & AV_PKT_FLAG_CORRUPT)) whole = count;
+      }
       av_packet_unref(packet_.get());
     }
     av_seek_frame(input_.get(), streamIndex_, startTime_, AVSEEK_FLAG_BACKWARD);
-    return count;
+    return whole;
   }
 
   // Seeks to the key frame before `index` and decodes up to it. A key frame

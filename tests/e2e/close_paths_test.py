@@ -69,6 +69,12 @@ def type_file_name(title, path):
     xdotool("key", "Return")
 
 
+def unfinished(path):
+    """The name a file is written under until it is finished: NAME.partial.EXT."""
+    stem, extension = os.path.splitext(path)
+    return stem + ".partial" + extension
+
+
 def capture_menu(run, key):
     """A command of the Capture menu, reached from the File menu (Alt+C is also the Create New button's)."""
     run.menu("alt+f", "Right", "Right", key)
@@ -121,7 +127,7 @@ def stuck_recording(program, library, make_project):
         recording = os.path.join(run.folder, "show.midicap")
         capture_menu(run, "c")  # Capture MIDI to file
         type_file_name("Save As", recording)
-        wait_for(lambda: os.path.exists(recording + ".partial"), 15, "the recording to start")
+        wait_for(lambda: os.path.exists(unfinished(recording)), 15, "the recording to start")
         click(*centre(controls["1141"][1]))  # the patch list takes the keys
         xdotool("key", "w")
         block_render(run)
@@ -131,7 +137,7 @@ def stuck_recording(program, library, make_project):
 
         took = close_stuck(run)
         assert os.path.exists(recording), "the recording was not finished under its name"
-        assert not os.path.exists(recording + ".partial"), "the recording's temporary file is left"
+        assert not os.path.exists(unfinished(recording)), "the recording's temporary file is left"
         played = [m for m in capture_messages(recording) if m & 0xF0 in (0x80, 0x90)]
         assert played == [0x90 | FREE_NOTE << 8 | 127 << 16, 0x80 | FREE_NOTE << 8,
                           0x90 | NOTE << 8 | 127 << 16, 0x80 | NOTE << 8], [hex(m) for m in played]
@@ -228,7 +234,7 @@ def stuck_render(program, library, make_project):
         wait_focused(wait_window("Video Compression"))
         xdotool("key", "Return")  # uncompressed
         # The AVI file is written under a temporary name until it is finished.
-        partial = target + ".partial"
+        partial = unfinished(target)
         wait_for(lambda: os.path.exists(partial) and os.path.getsize(partial) > 200 * 1000, 20,
                  "frames in the AVI file")
         block_render(run)

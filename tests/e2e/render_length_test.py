@@ -64,7 +64,8 @@ def main():
         wait_window("Video Compression")
         xdotool("key", "Return")  # uncompressed
         # The file takes its name once the render has stopped and finished it.
-        wait_for(lambda: os.path.exists(target) and not os.path.exists(target + ".partial"), 60,
+        unfinished = os.path.join(run.folder, "out.partial.avi")  # its name while it is written
+        wait_for(lambda: os.path.exists(target) and not os.path.exists(unfinished), 60,
                  "the render to finish")
         frames = video_frames(target)
         assert frames == FRAMES, "the AVI file holds %d frames, not %d" % (frames, FRAMES)

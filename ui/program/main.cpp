@@ -14,6 +14,7 @@
 #include "platform/window/application.h"
 #include "platform/window/modal_windows.h"
 #include "program.h"
+#include "unasked_end.h"
 
 namespace {
 volatile std::sig_atomic_t terminateAsked = 0;
@@ -51,8 +52,12 @@ int main(int argc, char** argv) {
     program.Close();
   });
   terminateWatch.start(100);
+  // The X server going away, or exit() called by a library, ends the program
+  // as a close does.
+  app::CatchUnaskedEnds(program.Exits(), [&program](int code, const char* why) { program.EndUnasked(code, why); });
   sys::Log("Entering main message loop");
   const int code = application.Run();
+  app::ReleaseUnaskedEnds();
   sys::Log("Main message loop ended");
   exitWatch.store(nullptr);  // armed by the close: it watches the destructors on its own
   return code;

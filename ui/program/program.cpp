@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -315,6 +316,19 @@ void Program::Shutdown() {
   // every visible window to close, and the full-screen output and the
   // floating preview refuse that (the preview would even set up a display).
   window::Application::Quit(0);
+}
+
+void Program::EndUnasked(int code, const char* why) {
+  sys::Log("%s", why);
+  exitWatch_.Arm();
+  // The first half of shutdown, as every end runs it: the settings saved, a
+  // recording and a render finished, then the render thread waited for
+  // within its bound. It makes no window call. The devices and libraries go
+  // with the process: the threads still running may be inside them.
+  lifecycle_.BeginShutdown();
+  sys::Log("Ending the process with code %d", code);
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 void Program::ConnectHost() {

@@ -72,6 +72,10 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   void Close();
   // Bounds the program's end, once asked for.
   lv::ExitWatch& Exits() { return exitWatch_; }
+  // An end nobody asked for (the display gone, exit() called): what the
+  // performer keeps is finished as at a close, with no window touched, then
+  // the process ends with `code`.
+  [[noreturn]] void EndUnasked(int code, const char* why);
 
   // StartupSteps
   void ConnectHost() override;

@@ -60,7 +60,7 @@ TEST_F(ProgramLifecycleTest, ARenderThreadThatDoesNotEndKeepsLibrariesAndDeviceO
   EXPECT_NE(d3d.Device(), nullptr);
   // The recording was finished before the wait, though the pass holds the
   // frame lock: moved to its name, every event in it.
-  EXPECT_FALSE(std::filesystem::exists(recording.string() + ".partial"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "show.partial.midicap"));
   EXPECT_EQ(RecordedMessages(recording), (std::vector<uint32_t>{noteOn, noteOff}));
   const auto lines = LogLines();
   EXPECT_TRUE(InOrder(lines, {"Shutdown starting", "step: save settings", "step: finish render",

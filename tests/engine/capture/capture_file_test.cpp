@@ -93,6 +93,24 @@ TEST_F(CaptureFileTest, ARecordingHoldsEventsStampedOnOneClockAndASpectrumAfterE
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"show.midicap"});
 }
 
+// A recording in progress carries a name the capture dialogs list, so what a
+// killed program recorded is found beside the chosen name; the next recording
+// to that name leaves it alone.
+TEST_F(CaptureFileTest, ARecordingInProgressIsListedAndWhatAKilledOneLeftIsKept) {
+  const auto target = folder / "show.midicap";
+  const CaptureBytes leftOver = CaptureBytes{}.Event(Message(0x90, 60, 100), 5).Raw({0x02, 0x00});
+  leftOver.Save(folder / "show.partial.midicap");
+
+  ASSERT_EQ(lv::StartCaptureRecording(performer, target), lv::RecordStart::Started);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"show.partial-2.midicap", "show.partial.midicap"}));
+  performer.PushMidi({Message(0xF8), 0});
+  EXPECT_TRUE(lv::StopCaptureRecording(performer));
+
+  EXPECT_EQ(ReadBytes(target), CaptureBytes{}.Event(Message(0xF8), 0).bytes);
+  EXPECT_EQ(ReadBytes(folder / "show.partial.midicap"), leftOver.bytes);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"show.midicap", "show.partial.midicap"}));
+}
+
 TEST_F(CaptureFileTest, RecordingStartsOnlyFromTheLiveStateAndNeedsAFileItCanCreate) {
   for (lv::PerformerState state : {lv::Halted, lv::NoteSelect, lv::FullScreen, lv::Editing, lv::PlayingCapture}) {
     performer.SetState(state);

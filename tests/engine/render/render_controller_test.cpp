@@ -341,7 +341,10 @@ TEST_F(RenderControllerTest, FailuresToStartShowTheirMessageAndLeaveNoFile) {
 
 TEST_F(RenderControllerTest, ANextPartThatCannotBeCreatedEndsTheRenderAndIsReportedByTheStop) {
   controller.SetPartBytes(9216 * 3 + 4608);
-  std::filesystem::create_directory(folder / "out_001.avi.partial");  // blocks the second part
+  // The second part's name, 4 characters longer than the first's, is one
+  // the file system cannot hold.
+  const std::string stem(255 - std::string(".partial.avi").size(), 'x');
+  prompts.saveAnswer = (folder / (stem + ".avi")).string();
   controller.RenderCaptureFile();
   for (int pass = 0; pass < 8; ++pass) performer.RunPass();
   EXPECT_EQ(EndCount(), 1);
@@ -353,8 +356,8 @@ TEST_F(RenderControllerTest, ANextPartThatCannotBeCreatedEndsTheRenderAndIsRepor
   EXPECT_EQ(prompts.errors,
             std::vector<std::string>{"There was a problem creating the target AVI file. | Recording error"});
   EXPECT_EQ(audio.reopens, 1);
-  EXPECT_EQ(DecodeFrames(folder / "out_000.avi").size(), 4u);
-  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_EQ(DecodeFrames(folder / (stem + "_000.avi")).size(), 4u);
+  EXPECT_FALSE(std::filesystem::exists(folder / (stem + ".avi")));
 }
 
 TEST_F(RenderControllerTest, AFrameThatCannotBeCopiedEndsTheRenderKeepingTheFramesBefore) {
