@@ -86,7 +86,8 @@ std::string WriteSound(const std::string& name, const std::vector<Partial>& part
     spec.samples.push_back(s);
     spec.samples.push_back(s);
   }
-  const std::string path = testing::TempDir() + name + "_" + std::to_string(rate) + ".wav";
+  const std::string path =
+      testing::TempDir() + name + "_" + std::to_string(rate) + "_" + std::to_string(getpid()) + ".wav";
   wavtest::WriteWav(path, spec);
   return path;
 }
@@ -350,13 +351,13 @@ TEST_P(AudioOnServer, AtTheSameRateQuietSoundArrivesBitForBit) {
   if (server_->Rate() != 44100) GTEST_SKIP() << "the server's rate is converted";
   std::vector<int16_t> sent;
   uint32_t noise = 12345;
-  for (int i = 0; i < 2 * 44100 * 2; ++i) {
+  for (int i = 0; i < 4 * 44100 * 2; ++i) {
     noise = noise * 1664525u + 1013904223u;
     sent.push_back(static_cast<int16_t>(static_cast<int>(noise >> 16) % 41 - 20));
   }
   wavtest::WavSpec spec;
   spec.samples = sent;
-  const std::string path = testing::TempDir() + "quiet_44100.wav";
+  const std::string path = testing::TempDir() + "quiet_44100_" + std::to_string(getpid()) + ".wav";
   wavtest::WriteWav(path, spec);
 
   std::unique_ptr<audio::WaveInDevices> devices = audio::CreateSystemWaveInDevices();
@@ -417,7 +418,7 @@ TEST_P(AudioOnServer, AtTheSameRateQuietSoundArrivesBitForBit) {
   ASSERT_NE(found, sent.end()) << "the first samples heard are not any sent";
   const size_t offset = static_cast<size_t>(found - sent.begin());
   const size_t compared = std::min(sent.size() - offset, received.size() - at);
-  EXPECT_GT(compared, sent.size() / 4) << "most of the sound arrived";
+  EXPECT_GT(compared, size_t{44100} * 2) << "a second of sound and more was compared";
   size_t differing = 0;
   for (size_t i = 0; i < compared; ++i) differing += sent[offset + i] != received[at + i];
   EXPECT_EQ(differing, 0u) << "of " << compared << " samples";
@@ -483,9 +484,12 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
     if (port.rfind("jack-", 0) != 0 && port.rfind("system", 0) != 0 && port.find("lvtest") == std::string::npos)
       ports.push_back(port);
   ASSERT_FALSE(ports.empty()) << "the output's ports";
-  const std::string client = ports[0].substr(0, ports[0].find(':'));
-  const std::string path = testing::TempDir() + "output_" + GetParam() + ".wav";
-  const pid_t recorder = servertest::Spawn({"jack-record", "-t", "2", "-p", client + ":out", path});
+  ASSERT_EQ(ports.size(), 2u) << "the output's two ports";
+  const std::string path = testing::TempDir() + "output_" + GetParam() + "_" + std::to_string(getpid()) + ".wav";
+  const pid_t recorder = servertest::Spawn({"jack-record", "-t", "3", path});
+  const std::vector<std::string> ins = servertest::AwaitPorts("jack-record", 2);
+  ASSERT_EQ(ins.size(), 2u) << "jack-record's two ports";
+  for (size_t i = 0; i < 2; ++i) EXPECT_TRUE(servertest::Connect(ports[i], ins[i]));
   ASSERT_TRUE(servertest::Wait(recorder, 30s)) << "jack-record ended";
 
   int channels = 0;
@@ -493,8 +497,8 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
   ASSERT_EQ(channels, 2);
   const double rate = server_->Rate();
   ASSERT_GT(recorded.size() / 2, static_cast<size_t>(rate)) << "a second and more recorded";
-  // A second from the middle: whole periods of 1 kHz at either rate.
-  const size_t from = recorded.size() / 2 / 4;
+  // Half a second from the last part, well after the connections.
+  const size_t from = recorded.size() / 2 * 6 / 10;
   const double level = AmplitudeAt(recorded, 2, from, static_cast<size_t>(rate) / 2, 1000, rate);
   EXPECT_NEAR(level, 0.25, 0.25 * 0.01);
   // Played unconverted, the tone would sound at 1000 * rate / 44100 Hz.
