@@ -119,8 +119,8 @@ class PortAudioWaveIn : public WaveIn {
     if (life != 0 && lostTicket_ == 0) lostTicket_ = jack::ServerWatch::Instance().OnLost(life, std::move(lost));
   }
 
-  // Opens the device at `deviceRate` with `deviceChannels` (1, or as many as
-  // asked for) and starts the converter.
+  // Opens the device as `input` says (one channel, or as many as asked for)
+  // at `deviceRate`, and starts the converter.
   bool OpenStream(const PaStreamParameters& input, double deviceRate) {
     deviceChannels_ = input.channelCount;
     resampler_ = std::make_unique<Resampler>(static_cast<uint32_t>(deviceRate), format_.samplesPerSec,
