@@ -16,11 +16,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <numeric>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -386,7 +383,6 @@ TEST_P(AudioOnServer, AtTheSameRateQuietSoundArrivesBitForBit) {
   const std::vector<std::string> outs = servertest::AwaitPorts("jack-play", 2);
   ASSERT_EQ(outs.size(), 2u);
   for (size_t i = 0; i < 2; ++i) EXPECT_TRUE(servertest::Connect(outs[i], ports[i]));
-  if (getenv("LV_DUMP_SPECTRA")) printf("%s\n", servertest::Run("jack_lsp -c").c_str());
   EXPECT_TRUE(servertest::Wait(player, 30s));
   servertest::Stop(player);
   {
@@ -402,12 +398,6 @@ TEST_P(AudioOnServer, AtTheSameRateQuietSoundArrivesBitForBit) {
   // be exact.
   while (!received.empty() && received.back() == 0) received.pop_back();
   std::lock_guard lock(mutex);
-  if (const char* dump = getenv("LV_DUMP_SPECTRA")) {
-    std::ofstream out(std::string(dump) + "_received.raw", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(received.data()), static_cast<std::streamsize>(received.size() * 2));
-    std::ofstream sentOut(std::string(dump) + "_sent.raw", std::ios::binary);
-    sentOut.write(reinterpret_cast<const char*>(sent.data()), static_cast<std::streamsize>(sent.size() * 2));
-  }
   auto start = std::find_if(received.begin(), received.end(), [](int16_t v) { return v != 0; });
   ASSERT_NE(start, received.end()) << "nothing arrived";
   const size_t at = static_cast<size_t>(start - received.begin()) / 2 * 2 + 2 * 44100;
