@@ -1,16 +1,36 @@
-// The program's sound output: the mixer pulled by a PortAudio output stream.
+// The program's sound output: the mixer, run at 44.1 kHz, converted to the
+// output device's own rate (a JACK or PipeWire server's, often 48 kHz) and
+// played by a PortAudio output stream.
+//
+// PortAudio's real-time callback only takes finished samples from a
+// lock-free ring (silence when it runs dry). A feeder thread of the output's
+// own mixes the buffers (under the mixer's lock), resamples the mix and
+// keeps the ring filled a little ahead of the callback.
 #include <portaudio.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "platform/audio/audio_log.h"
-#include "portaudio_use.h"
+#include "platform/audio/resampler.h"
 #include "platform/audio/sound_device.h"
+#include "portaudio_use.h"
+#include "sample_ring.h"
 
 namespace audio {
 namespace {
 
+constexpr uint32_t kMixRate = 44100;
+// Mixer frames per feeding step (5.8 ms).
+constexpr uint32_t kMixFrames = 256;
+// Rates an output device may run at, after its own default.
+constexpr double kDeviceRates[] = {44100, 48000, 88200, 96000};
+
 class PortAudioSoundOutput final : public SoundDevice {
  public:
-  PortAudioSoundOutput(uint32_t rate, std::unique_ptr<PortAudioUse> use) : SoundDevice(rate), use_(std::move(use)) {}
+  explicit PortAudioSoundOutput(std::unique_ptr<PortAudioUse> use) : SoundDevice(kMixRate), use_(std::move(use)) {}
 
   ~PortAudioSoundOutput() override {
     // A stream whose JACK server has gone is left open (see PortAudioUse).
@@ -18,19 +38,45 @@ class PortAudioSoundOutput final : public SoundDevice {
       Pa_StopStream(stream_);
       Pa_CloseStream(stream_);
     }
+    StopFeeder();
   }
 
   // False with the reason in `error`.
   bool Start(PaDeviceIndex device, std::string* error) {
     device_ = device;
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
     PaStreamParameters output{};
     output.device = device;
     output.channelCount = 2;
     output.sampleFormat = paFloat32;
-    output.suggestedLatency = Pa_GetDeviceInfo(device)->defaultLowOutputLatency;
-    PaError e = Pa_OpenStream(&stream_, nullptr, &output, OutputRate(), paFramesPerBufferUnspecified, paNoFlag,
+    output.suggestedLatency = info->defaultLowOutputLatency;
+    const double rate = DeviceRate(output, info->defaultSampleRate);
+    if (rate == 0) {
+      *error = "the output device plays at none of the usual rates";
+      return false;
+    }
+    resampler_ = std::make_unique<Resampler>(kMixRate, static_cast<uint32_t>(rate), 2, SampleType::Float, kMixFrames);
+    if (!resampler_->ok()) {
+      *error = "the sound cannot be converted to the output's rate";
+      return false;
+    }
+    // Half a second of the device's sound; the feeder keeps far less in it.
+    ring_ = std::make_unique<SampleRing>(static_cast<size_t>(rate));
+    mixed_.resize(size_t{kMixFrames} * 2);
+    converted_.resize(size_t{resampler_->MaxOutputFrames()} * 2);
+    PaError e = Pa_OpenStream(&stream_, nullptr, &output, rate, paFramesPerBufferUnspecified, paClipOff | paDitherOff,
                               &PortAudioSoundOutput::Callback, this);
-    if (e == paNoError) e = Pa_StartStream(stream_);
+    if (e != paNoError) {
+      stream_ = nullptr;
+      *error = Pa_GetErrorText(e);
+      return false;
+    }
+    if (static_cast<uint32_t>(rate) != kMixRate)
+      Log("Audio: the sound output runs at %.0f Hz; the mix is converted from %u Hz", rate, kMixRate);
+    running_ = true;
+    Feed();  // the first callback finds sound waiting
+    feeder_ = std::thread([this] { FeedLoop(); });
+    e = Pa_StartStream(stream_);
     if (e != paNoError) {
       *error = Pa_GetErrorText(e);
       return false;
@@ -39,15 +85,68 @@ class PortAudioSoundOutput final : public SoundDevice {
   }
 
  private:
+  static double DeviceRate(const PaStreamParameters& output, double ownRate) {
+    auto plays = [&](double rate) { return rate > 0 && Pa_IsFormatSupported(nullptr, &output, rate) == paFormatIsSupported; };
+    if (plays(ownRate)) return ownRate;
+    for (double rate : kDeviceRates)
+      if (plays(rate)) return rate;
+    return 0;
+  }
+
+  // Real-time: takes what the feeder made; silence where it fell behind.
   static int Callback(const void*, void* out, unsigned long frames, const PaStreamCallbackTimeInfo*,
                       PaStreamCallbackFlags, void* self) {
-    static_cast<PortAudioSoundOutput*>(self)->Mix(static_cast<float*>(out), static_cast<uint32_t>(frames));
+    auto* output = static_cast<PortAudioSoundOutput*>(self);
+    float* samples = static_cast<float*>(out);
+    const size_t wanted = size_t{frames} * 2;
+    const size_t got = output->ring_->Read(samples, wanted);
+    std::fill(samples + got, samples + wanted, 0.0f);
+    if (frames > output->callbackFrames_.load(std::memory_order_relaxed))
+      output->callbackFrames_.store(static_cast<uint32_t>(frames), std::memory_order_relaxed);
+    output->ring_->Notify();
     return paContinue;
+  }
+
+  // Mixes and converts until the ring holds two of the callback's periods
+  // (at least a twentieth of a second), so it is never much ahead of what
+  // plays.
+  void Feed() {
+    const size_t target =
+        2 * std::max<size_t>(callbackFrames_.load(std::memory_order_relaxed), resampler_->OutputRate() / 40);
+    while (ring_->Readable() / 2 < target && ring_->Writable() >= converted_.size()) {
+      Mix(mixed_.data(), kMixFrames);
+      const uint32_t made = resampler_->Convert(mixed_.data(), kMixFrames, converted_.data());
+      ring_->Write(converted_.data(), size_t{made} * 2);
+    }
+  }
+
+  void FeedLoop() {
+    while (running_.load(std::memory_order_acquire)) {
+      ring_->WaitForNotify(50);
+      Feed();
+    }
+  }
+
+  void StopFeeder() {
+    if (!feeder_.joinable()) return;
+    running_.store(false, std::memory_order_release);
+    ring_->Notify();
+    feeder_.join();
   }
 
   std::unique_ptr<PortAudioUse> use_;  // terminates PortAudio after the stream
   PaDeviceIndex device_ = paNoDevice;
   PaStream* stream_ = nullptr;
+
+  std::unique_ptr<SampleRing> ring_;
+  std::atomic<uint32_t> callbackFrames_{0};  // the most frames one callback asked for
+
+  // The feeder's.
+  std::thread feeder_;
+  std::atomic<bool> running_{false};
+  std::unique_ptr<Resampler> resampler_;
+  std::vector<float> mixed_;
+  std::vector<float> converted_;
 };
 
 }  // namespace
@@ -64,7 +163,7 @@ std::unique_ptr<SoundDevice> OpenSoundOutput(std::string* error) {
       reason = "no sound output device";
     } else {
       // The device object ends its use of PortAudio when it goes, also on failure.
-      auto output = std::make_unique<PortAudioSoundOutput>(44100, std::move(use));
+      auto output = std::make_unique<PortAudioSoundOutput>(std::move(use));
       if (output->Start(device, &reason)) result = std::move(output);
     }
   }

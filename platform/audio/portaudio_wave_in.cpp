@@ -1,16 +1,31 @@
-// Wave input on PortAudio. PortAudio's stream callback plays the driver:
-// it fills the queued buffers in order and hands each full one back.
+// Wave input on PortAudio. The device runs at its own rate (a JACK or
+// PipeWire server's, often 48 kHz) and hands float samples; the caller gets
+// 16-bit PCM at the rate it asked for, as a sound card's mixer would give.
+//
+// PortAudio's real-time callback only copies the device's samples into a
+// lock-free ring. A converter thread of the input's own takes them from
+// there, resamples them to the asked rate, rounds them to 16 bits (no
+// dither), fills the queued buffers in order and hands each full one back.
+//
+// Locks: deliverLock_ is held by the converter for one round of filling and
+// handing back, and by Reset; the caller's callback runs under it.
+// queueLock_ (the queued buffers) is taken under it, or alone by AddBuffer,
+// and never across a callback.
 #include <portaudio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/audio_log.h"
-#include "portaudio_use.h"
+#include "platform/audio/resampler.h"
 #include "platform/audio/wave_in.h"
+#include "portaudio_use.h"
+#include "sample_ring.h"
 
 namespace audio {
 namespace {
@@ -18,6 +33,35 @@ namespace {
 // Keeps PortAudio initialised while the device list or any open device
 // still needs it.
 using PortAudioSession = PortAudioUse;
+
+// Rates a device may run at, after the one asked for and its own default.
+constexpr double kDeviceRates[] = {48000, 44100, 88200, 96000};
+
+// Device frames the converter takes from the ring at a time.
+constexpr uint32_t kConvertFrames = 1024;
+
+// The device's stream: float samples, no clipping and no dither from
+// PortAudio (a conversion to 16 bits is ours, exact and rounded).
+PaStreamParameters InputParameters(PaDeviceIndex index, const PaDeviceInfo& info, int channels) {
+  PaStreamParameters p{};
+  p.device = index;
+  p.channelCount = channels;
+  p.sampleFormat = paFloat32;
+  p.suggestedLatency = info.defaultLowInputLatency;
+  return p;
+}
+
+// The rate the device opens at with `channels`: `wanted` when it can, else
+// its own default or another usual rate; 0 when it opens at none.
+double DeviceRate(PaDeviceIndex index, const PaDeviceInfo& info, int channels, double wanted) {
+  const PaStreamParameters p = InputParameters(index, info, channels);
+  auto opens = [&](double rate) { return rate > 0 && Pa_IsFormatSupported(&p, nullptr, rate) == paFormatIsSupported; };
+  if (opens(wanted)) return wanted;
+  if (opens(info.defaultSampleRate)) return info.defaultSampleRate;
+  for (double rate : kDeviceRates)
+    if (opens(rate)) return rate;
+  return 0;
+}
 
 // Buffers waiting to be filled, oldest first. Grows only when more buffers
 // are queued at once than ever before, so the steady cycle allocates nothing.
@@ -51,11 +95,12 @@ class HeaderQueue {
 
 class PortAudioWaveIn : public WaveIn {
  public:
-  PortAudioWaveIn(std::shared_ptr<PortAudioSession> session, PaDeviceIndex device, uint32_t frameBytes,
+  PortAudioWaveIn(std::shared_ptr<PortAudioSession> session, PaDeviceIndex device, const WaveFormat& format,
                   WaveInCallback callback)
-      : session_(std::move(session)), device_(device), frameBytes_(frameBytes), callback_(std::move(callback)) {}
+      : session_(std::move(session)), device_(device), format_(format), callback_(std::move(callback)) {}
 
   ~PortAudioWaveIn() override {
+    StopConverter();
     if (lostTicket_ != 0) jack::ServerWatch::Instance().Forget(lostTicket_);
     if (!stream_) return;
     if (PortAudioUse::Lost(device_)) {
@@ -74,20 +119,36 @@ class PortAudioWaveIn : public WaveIn {
     if (life != 0 && lostTicket_ == 0) lostTicket_ = jack::ServerWatch::Instance().OnLost(life, std::move(lost));
   }
 
-  bool OpenStream(const PaStreamParameters& input, double rate) {
-    PaError error = Pa_OpenStream(&stream_, &input, nullptr, rate, paFramesPerBufferUnspecified,
-                                  paClipOff, &PortAudioWaveIn::StreamCallback, this);
+  // Opens the device as `input` says (one channel, or as many as asked for)
+  // at `deviceRate`, and starts the converter.
+  bool OpenStream(const PaStreamParameters& input, double deviceRate) {
+    deviceChannels_ = input.channelCount;
+    resampler_ = std::make_unique<Resampler>(static_cast<uint32_t>(deviceRate), format_.samplesPerSec,
+                                             deviceChannels_, SampleType::Int16, kConvertFrames);
+    if (!resampler_->ok()) return false;
+    // A second of the device's sound: the converter is never that late.
+    ring_ = std::make_unique<SampleRing>(static_cast<size_t>(deviceRate) * deviceChannels_);
+    raw_.resize(size_t{kConvertFrames} * deviceChannels_);
+    converted_.resize(size_t{resampler_->MaxOutputFrames()} * format_.channels);
+
+    PaError error = Pa_OpenStream(&stream_, &input, nullptr, deviceRate, paFramesPerBufferUnspecified,
+                                  paClipOff | paDitherOff, &PortAudioWaveIn::StreamCallback, this);
     if (error != paNoError) {
       stream_ = nullptr;
       Log("Audio: PortAudio could not open the input stream: %s", Pa_GetErrorText(error));
       return false;
     }
+    if (static_cast<uint32_t>(deviceRate) != format_.samplesPerSec)
+      Log("Audio: the input device runs at %.0f Hz; its sound is converted to %u Hz", deviceRate,
+          format_.samplesPerSec);
+    running_ = true;
+    converter_ = std::thread([this] { ConvertLoop(); });
     return true;
   }
 
   void AddBuffer(WaveHeader* header) override {
     header->bytesRecorded = 0;
-    std::lock_guard lock(queueMutex_);
+    std::lock_guard lock(queueLock_);
     queue_.push(header);
   }
 
@@ -103,13 +164,17 @@ class PortAudioWaveIn : public WaveIn {
   }
 
   void Reset() override {
-    // Aborting waits for a running stream callback, so nothing fills the
-    // buffers once it returns.
+    // Aborting waits for a running stream callback, so nothing reaches the
+    // ring once it returns; the converter is then kept out while the sound
+    // still waiting is dropped and the buffers go back.
     if (!PortAudioUse::Lost(device_) && Pa_IsStreamStopped(stream_) == 0) Pa_AbortStream(stream_);
+    std::lock_guard deliver(deliverLock_);
+    ring_->Clear();
+    resampler_->Reset();
     for (;;) {
       WaveHeader* header;
       {
-        std::lock_guard lock(queueMutex_);
+        std::lock_guard lock(queueLock_);
         if (queue_.empty()) break;
         header = queue_.pop();
         header->bytesRecorded = header == headFilling_ ? headFill_ : 0;
@@ -123,20 +188,65 @@ class PortAudioWaveIn : public WaveIn {
   }
 
  private:
-  static int StreamCallback(const void* input, void*, unsigned long frames,
-                            const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* self) {
-    static_cast<PortAudioWaveIn*>(self)->Capture(static_cast<const uint8_t*>(input),
-                                                 frames * static_cast<PortAudioWaveIn*>(self)->frameBytes_);
+  // Real-time: copies whole frames into the ring and wakes the converter.
+  // Sound that finds no room is dropped and counted.
+  static int StreamCallback(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                            PaStreamCallbackFlags, void* self) {
+    auto* in = static_cast<PortAudioWaveIn*>(self);
+    const size_t channels = static_cast<size_t>(in->deviceChannels_);
+    const size_t samples = frames * channels;
+    const size_t fits = std::min(samples, in->ring_->Writable() / channels * channels);
+    in->ring_->Write(static_cast<const float*>(input), fits);
+    if (fits < samples) in->droppedFrames_.fetch_add((samples - fits) / channels, std::memory_order_relaxed);
+    in->ring_->Notify();
     return paContinue;
   }
 
-  // Copies `bytes` of captured sound (null: silence) into the queued buffers;
-  // sound that finds no buffer is dropped, as a sound card would.
-  void Capture(const uint8_t* input, size_t bytes) {
+  void ConvertLoop() {
+    uint64_t droppedReported = 0;
+    while (running_.load(std::memory_order_acquire)) {
+      ring_->WaitForNotify(50);
+      {
+        std::lock_guard deliver(deliverLock_);
+        for (;;) {
+          const size_t samples = ring_->Read(raw_.data(), raw_.size());
+          if (samples == 0) break;
+          const uint32_t made = resampler_->Convert(raw_.data(), static_cast<uint32_t>(samples / deviceChannels_),
+                                                    converted_.data());
+          if (deviceChannels_ == 1 && format_.channels == 2) WidenToStereo(made);
+          Deliver(reinterpret_cast<const uint8_t*>(converted_.data()), size_t{made} * format_.BlockAlign());
+        }
+      }
+      const uint64_t dropped = droppedFrames_.load(std::memory_order_relaxed);
+      if (dropped != droppedReported) {
+        Log("Audio: the input dropped %llu frames that found no room",
+            static_cast<unsigned long long>(dropped - droppedReported));
+        droppedReported = dropped;
+      }
+    }
+  }
+
+  void StopConverter() {
+    if (!converter_.joinable()) return;
+    running_.store(false, std::memory_order_release);
+    ring_->Notify();
+    converter_.join();
+  }
+
+  // A mono device's frames, converted in the front of converted_, become
+  // stereo frames of two equal samples.
+  void WidenToStereo(uint32_t frames) {
+    for (uint32_t i = frames; i-- > 0;) converted_[2 * i] = converted_[2 * i + 1] = converted_[i];
+  }
+
+  // Copies `bytes` of converted sound into the queued buffers, handing each
+  // full one back; sound that finds no buffer is dropped, as a sound card
+  // would. Under deliverLock_.
+  void Deliver(const uint8_t* input, size_t bytes) {
     while (bytes > 0) {
       WaveHeader* full = nullptr;
       {
-        std::lock_guard lock(queueMutex_);
+        std::lock_guard lock(queueLock_);
         if (queue_.empty()) return;
         WaveHeader* head = queue_.front();
         if (head != headFilling_) {
@@ -145,12 +255,8 @@ class PortAudioWaveIn : public WaveIn {
         }
         size_t room = head->bufferLength - headFill_;
         size_t n = std::min(room, bytes);
-        if (input) {
-          std::memcpy(head->data + headFill_, input, n);
-          input += n;
-        } else {
-          std::memset(head->data + headFill_, 0, n);
-        }
+        std::memcpy(head->data + headFill_, input, n);
+        input += n;
         headFill_ += static_cast<uint32_t>(n);
         bytes -= n;
         if (headFill_ == head->bufferLength) {
@@ -167,10 +273,24 @@ class PortAudioWaveIn : public WaveIn {
   std::shared_ptr<PortAudioSession> session_;
   PaDeviceIndex device_;
   uint64_t lostTicket_ = 0;
-  uint32_t frameBytes_;
+  WaveFormat format_;  // what the caller gets
   WaveInCallback callback_;
   PaStream* stream_ = nullptr;
-  std::mutex queueMutex_;
+  int deviceChannels_ = 0;
+
+  // Between the stream callback and the converter.
+  std::unique_ptr<SampleRing> ring_;
+  std::atomic<uint64_t> droppedFrames_{0};
+
+  // The converter's.
+  std::thread converter_;
+  std::atomic<bool> running_{false};
+  std::unique_ptr<Resampler> resampler_;
+  std::vector<float> raw_;
+  std::vector<int16_t> converted_;
+
+  std::mutex deliverLock_;
+  std::mutex queueLock_;
   HeaderQueue queue_;
   WaveHeader* headFilling_ = nullptr;  // the queue head once filling has begun
   uint32_t headFill_ = 0;
@@ -209,17 +329,25 @@ class PortAudioWaveInDevices : public WaveInDevices {
 
   std::unique_ptr<WaveIn> Open(uint32_t id, const WaveFormat& format,
                                WaveInCallback callback) override {
-    if (id >= devices_.size() || format.bitsPerSample != 16 || format.channels == 0) return nullptr;
+    if (id >= devices_.size() || format.bitsPerSample != 16 || format.channels == 0 || format.channels > 2 ||
+        format.samplesPerSec == 0)
+      return nullptr;
     if (PortAudioUse::Lost(devices_[id].index)) {
       Log("Audio: the input device's JACK server has gone");
       return nullptr;
     }
     const PaDeviceInfo* info = Pa_GetDeviceInfo(devices_[id].index);
-    if (!info) return nullptr;
-    PaStreamParameters input = Parameters(devices_[id].index, *info, format.channels);
-    auto waveIn =
-        std::make_unique<PortAudioWaveIn>(session_, devices_[id].index, format.BlockAlign(), std::move(callback));
-    if (!waveIn->OpenStream(input, format.samplesPerSec)) return nullptr;
+    if (!info || info->maxInputChannels < 1) return nullptr;
+    // A device with fewer channels than asked for (a mono microphone) gives
+    // each of its samples to every channel.
+    const int channels = std::min<int>(format.channels, info->maxInputChannels);
+    const double rate = DeviceRate(devices_[id].index, *info, channels, format.samplesPerSec);
+    if (rate == 0) {
+      Log("Audio: the input device opens at none of the usual rates");
+      return nullptr;
+    }
+    auto waveIn = std::make_unique<PortAudioWaveIn>(session_, devices_[id].index, format, std::move(callback));
+    if (!waveIn->OpenStream(InputParameters(devices_[id].index, *info, channels), rate)) return nullptr;
     return waveIn;
   }
 
@@ -229,28 +357,11 @@ class PortAudioWaveInDevices : public WaveInDevices {
     std::optional<uint32_t> formats;  // probed on first query: probing opens the device
   };
 
-  static PaStreamParameters Parameters(PaDeviceIndex index, const PaDeviceInfo& info, int channels) {
-    PaStreamParameters p{};
-    p.device = index;
-    p.channelCount = channels;
-    p.sampleFormat = paInt16;
-    p.suggestedLatency = info.defaultLowInputLatency;
-    return p;
-  }
-
+  // Sound from a device that opens at any usual rate is converted to every
+  // format listed, mono or stereo.
   static uint32_t ProbeFormats(PaDeviceIndex index, const PaDeviceInfo& info) {
-    struct Probe { double rate; int channels; uint32_t flag; };
-    static constexpr Probe kProbes[] = {
-        {11025, 1, kFormat1M16}, {11025, 2, kFormat1S16}, {22050, 1, kFormat2M16},
-        {22050, 2, kFormat2S16}, {44100, 1, kFormat4M16}, {44100, 2, kFormat4S16},
-    };
-    uint32_t formats = 0;
-    for (const Probe& probe : kProbes) {
-      if (probe.channels > info.maxInputChannels) continue;
-      PaStreamParameters p = Parameters(index, info, probe.channels);
-      if (Pa_IsFormatSupported(&p, nullptr, probe.rate) == paFormatIsSupported) formats |= probe.flag;
-    }
-    return formats;
+    if (info.maxInputChannels < 1 || DeviceRate(index, info, 1, 44100) == 0) return 0;
+    return kFormat1M16 | kFormat1S16 | kFormat2M16 | kFormat2S16 | kFormat4M16 | kFormat4S16;
   }
 
   std::shared_ptr<PortAudioSession> session_;

@@ -40,9 +40,10 @@
 //                  FreeFramePlug::instanceLock_ (calls into the instance),
 //                  KnobWrites::lock_ (knob writes waiting for the next pass;
 //                  they are made outside it, under the frame lock),
-//                  AudioInput::passLock_ then AudioInput::audioLock_ (a pass
-//                  analysing; the buffer lists), the wave-in and sound-mixer
-//                  locks, ServoPort::users_ then ServoPort::lock_ (users; the
+//                  AudioInput::passLock_ (a pass analysing), the wave-in
+//                  locks (a buffer filled and handed back), then
+//                  AudioInput::audioLock_ (the buffer lists), the
+//                  sound-mixer lock, ServoPort::users_ then ServoPort::lock_ (users; the
 //                  queue), TitleView::imageMutex_ (the title frame), the
 //                  window posting lock (PostMessageEvent), sys::LogFile's
 //                  lock (one line at a time).

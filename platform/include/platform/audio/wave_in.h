@@ -82,7 +82,10 @@ class WaveInDevices {
 };
 
 // The sound system's input devices (ALSA, JACK or PulseAudio through
-// PortAudio). Without a sound system or input device the list is empty.
+// PortAudio). Each runs at its own rate (a JACK or PipeWire server's, say
+// 48 kHz); its sound reaches the buffers as 16-bit mono or stereo PCM at the
+// rate asked for, resampled and rounded without dither. Without a sound
+// system or input device the list is empty.
 std::unique_ptr<WaveInDevices> CreateSystemWaveInDevices();
 
 }  // namespace audio

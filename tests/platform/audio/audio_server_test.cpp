@@ -1,0 +1,504 @@
+// The audio input and the sound output on a real server the test starts and
+// ends itself: jackd on its dummy backend at 44.1 and 48 kHz, and a private
+// PipeWire daemon at 48 kHz reached through PipeWire's libjack (those cases
+// run again in a process of their own with that libjack loaded; see
+// CMakeLists.txt). Sound is played in by jack-play and recorded by
+// jack-record, third-party clients that performers use.
+//
+// Every sound is written by formula at the server's rate, so "the same
+// sound" at 44.1 kHz is the same formula at 44.1 kHz. Its analysis there
+// comes from the file-backed input, with no server and no conversion.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_input.h"
+#include "platform/audio/audio_log.h"
+#include "platform/audio/file_wave_in.h"
+#include "platform/audio/sound_device.h"
+#include "platform/audio/wave_in.h"
+#include "server_clients.h"
+#include "support/dummy_jack_server.h"
+#include "support/pipewire_test_server.h"
+#include "wav_bytes.h"
+
+namespace {
+
+using Spectrum1024 = std::array<float, AudioInput::kSpectrumLength>;
+using namespace std::chrono_literals;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kToneBin = 46;  // 1 kHz at 44.1 kHz: 1000 / (44100 / 2048) = 46.4
+
+// Log lines of the audio code, for the messages a performer would read.
+std::mutex logMutex;
+std::vector<std::string> logLines;
+void CaptureLine(const char* line) {
+  std::lock_guard lock(logMutex);
+  logLines.emplace_back(line);
+}
+bool Logged(const std::string& part) {
+  std::lock_guard lock(logMutex);
+  return std::any_of(logLines.begin(), logLines.end(),
+                     [&](const std::string& line) { return line.find(part) != std::string::npos; });
+}
+
+struct Partial {
+  double hz;
+  double amplitude;  // of full scale
+};
+const std::vector<Partial> kTone = {{1000, 0.25}};
+// Bass, mids and highs at once, loud and quiet, up to where the weights of
+// the top bins count most. Each partial sits on the centre of a bin whose
+// number is a multiple of 4 (bin × 44100 / 2048 Hz), so at 44.1 kHz every
+// 512-frame buffer holds the same sound and every analysis is the same,
+// wherever the sound starts against the buffers.
+constexpr double kBinHz = 44100.0 / 2048;
+const std::vector<Partial> kChord = {{8 * kBinHz, 0.2},     {48 * kBinHz, 0.1},    {160 * kBinHz, 0.03},
+                                     {420 * kBinHz, 0.01},  {700 * kBinHz, 0.003}, {880 * kBinHz, 0.001}};
+
+// A stereo 16-bit WAV of the partials at `rate`, `seconds` long.
+std::string WriteSound(const std::string& name, const std::vector<Partial>& partials, uint32_t rate,
+                       double seconds) {
+  wavtest::WavSpec spec;
+  spec.rate = rate;
+  // A second of silence first: the two channels are connected one after
+  // the other meanwhile, so neither starts mid-sound with a click.
+  spec.samples.assign(size_t{rate} * 2, 0);
+  const auto frames = static_cast<size_t>(rate * seconds);
+  for (size_t i = 0; i < frames; ++i) {
+    double v = 0;
+    for (const Partial& p : partials) v += p.amplitude * std::sin(2 * kPi * p.hz * static_cast<double>(i) / rate);
+    const auto s = static_cast<int16_t>(std::lround(v * 32767));
+    spec.samples.push_back(s);
+    spec.samples.push_back(s);
+  }
+  const std::string path =
+      testing::TempDir() + name + "_" + std::to_string(rate) + "_" + std::to_string(getpid()) + ".wav";
+  wavtest::WriteWav(path, spec);
+  return path;
+}
+
+// One analysis: the spectrum, and where the ring's write position stood.
+// The analysis reads its ring unrotated, so the spectrum of a steady sound
+// depends on that position (the seam between the newest and the oldest
+// samples); analyses are compared only with others at the same position.
+struct Analysis {
+  Spectrum1024 spectrum;
+  int position;
+};
+
+// The analyses of the sound at 44.1 kHz through the file-backed input: one
+// after every buffer.
+std::vector<Analysis> FileAnalyses(const std::string& path) {
+  audio::FileWaveInDevices devices(path, audio::FilePacing::OnDemand);
+  AudioInput input(devices);
+  input.FindDevices();
+  input.Open(input.FirstDevice());
+  std::vector<Analysis> analyses;
+  while (devices.DeliverNextBuffer()) {
+    input.Process();
+    Analysis a;
+    std::copy_n(input.GetSpectrum(), a.spectrum.size(), a.spectrum.begin());
+    a.position = input.RingWritePosition();
+    analyses.push_back(a);
+  }
+  input.Open(nullptr);
+  return analyses;
+}
+
+// The analyses that heard only the sound: the first and last few, whose
+// ring still held the silence around it, are left out.
+std::vector<Analysis> Steady(const std::vector<Analysis>& all) {
+  std::vector<Analysis> sounding;
+  for (const Analysis& a : all)
+    if (*std::max_element(a.spectrum.begin(), a.spectrum.end()) > 0) sounding.push_back(a);
+  constexpr size_t kEdge = 8;
+  if (sounding.size() <= 2 * kEdge) return {};
+  return {sounding.begin() + kEdge, sounding.end() - kEdge};
+}
+
+// The median, bin by bin, of the analyses at ring position `position` (-1:
+// all). A median, so that the few analyses a glitch spoils (a click from a
+// late connection, buffers the machine held up past the input's six) do
+// not count.
+Spectrum1024 MedianOf(const std::vector<Analysis>& analyses, int position = -1) {
+  Spectrum1024 median{};
+  std::vector<float> values;
+  for (size_t bin = 0; bin < median.size(); ++bin) {
+    values.clear();
+    for (const Analysis& a : analyses)
+      if (position < 0 || a.position == position) values.push_back(a.spectrum[bin]);
+    if (values.empty()) continue;
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+    median[bin] = values[values.size() / 2];
+  }
+  return median;
+}
+
+// The tolerance of a live analysis against the 44.1 kHz one: 1% of each
+// bin's value, for the resampler's passband (within 0.02 dB up to 19 kHz)
+// and the level of the sound, plus 0.3% of the largest value, for the noise
+// of rounding to 16 bits twice (the sound written at the server's rate, and
+// the input's conversion), which the weights of the top bins raise 7000
+// times over the bottom ones. Returns the largest share of its tolerance
+// that any bin uses (at most 1 to pass), and that bin.
+float ShareOfTolerance(const Spectrum1024& got, const Spectrum1024& expected, size_t* worstBin) {
+  const float largest = *std::max_element(expected.begin(), expected.end());
+  float worst = 0;
+  for (size_t bin = 0; bin < expected.size(); ++bin) {
+    const float share = std::abs(got[bin] - expected[bin]) / (0.01f * expected[bin] + 0.003f * largest);
+    if (share > worst) {
+      worst = share;
+      *worstBin = bin;
+    }
+  }
+  return worst;
+}
+
+// The server's side of a case: its rate, and whether it runs here.
+class Server {
+ public:
+  virtual ~Server() = default;
+  virtual bool Running() const = 0;
+  virtual uint32_t Rate() const = 0;
+};
+
+class Jackd : public Server {
+ public:
+  explicit Jackd(uint32_t rate) : rate_(rate), server_(static_cast<int>(rate)) {}
+  bool Running() const override { return lvtest::JackTestServerListening(); }
+  uint32_t Rate() const override { return rate_; }
+
+ private:
+  uint32_t rate_;
+  lvtest::DummyJackServer server_;
+};
+
+class PipeWire : public Server {
+ public:
+  explicit PipeWire(uint32_t rate) : server_(static_cast<int>(rate)) {}
+  bool Running() const override { return server_.Running(); }
+  uint32_t Rate() const override { return static_cast<uint32_t>(server_.rate()); }
+
+ private:
+  lvtest::PipeWireTestServer server_;
+};
+
+// The input ports of this process's PortAudio client, left then right.
+std::vector<std::string> OurInputPorts() {
+  std::vector<std::string> ours;
+  for (const std::string& port : servertest::AwaitPorts(":in_", 1))
+    if (port.rfind("jack-", 0) != 0 && port.rfind("system", 0) != 0 && port.find("lvtest") == std::string::npos)
+      ours.push_back(port);
+  return ours;
+}
+
+// The audio input of the program (AudioInput over the system's devices)
+// opened on the server, fed by jack-play.
+class ServerAudioInput {
+ public:
+  ServerAudioInput() : devices_(audio::CreateSystemWaveInDevices()), input_(*devices_) {
+    input_.FindDevices();
+    input_.Open(input_.FirstDevice());
+  }
+  ~ServerAudioInput() { input_.Open(nullptr); }
+
+  AudioInput& input() { return input_; }
+
+  // Runs passes, keeping each new analysis, until `done` holds or 30 s pass.
+  template <typename Done>
+  std::vector<Analysis> Record(Done done) {
+    std::vector<Analysis> analyses;
+    Analysis last{{}, input_.RingWritePosition()};
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!done(analyses) && std::chrono::steady_clock::now() < deadline) {
+      input_.Process();
+      Analysis now;
+      std::copy_n(input_.GetSpectrum(), now.spectrum.size(), now.spectrum.begin());
+      now.position = input_.RingWritePosition();
+      if (now.position != last.position || now.spectrum != last.spectrum) analyses.push_back(now);
+      last = now;
+      std::this_thread::sleep_for(1ms);
+    }
+    return analyses;
+  }
+
+  // Plays `path` into the input and returns the analyses made meanwhile.
+  std::vector<Analysis> Play(const std::string& path) {
+    const std::vector<std::string> ports = OurInputPorts();
+    EXPECT_EQ(ports.size(), 2u) << "the input's two ports";
+    if (ports.size() != 2) return {};
+    // Zero-order hold: jack-play converts nothing at the file's own rate.
+    const pid_t player = servertest::Spawn({"jack-play", "-c", "3", path});
+    const std::vector<std::string> outs = servertest::AwaitPorts("jack-play", 2);
+    EXPECT_EQ(outs.size(), 2u) << "jack-play's two ports";
+    for (size_t i = 0; i < std::min<size_t>(outs.size(), 2); ++i) EXPECT_TRUE(servertest::Connect(outs[i], ports[i]));
+    std::vector<Analysis> analyses = Record([&](const std::vector<Analysis>&) { return servertest::Wait(player, 0ms); });
+    servertest::Stop(player);
+    return analyses;
+  }
+
+ private:
+  std::unique_ptr<audio::WaveInDevices> devices_;
+  AudioInput input_;
+};
+
+class AudioOnServer : public testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    if (!servertest::HasTool("/usr/bin/jack-play") || !servertest::HasTool("/usr/bin/jack_connect"))
+      GTEST_SKIP() << "no jack-play or jack_connect (Debian package jack-tools)";
+    const std::string& name = GetParam();
+    if (name == "pipewire48000") {
+      if (!lvtest::ProcessUsesPipeWireJack())
+        GTEST_SKIP() << "run with PipeWire's libjack loaded (the test's pipewire entry)";
+      server_ = std::make_unique<PipeWire>(48000);
+    } else {
+      if (lvtest::ProcessUsesPipeWireJack()) GTEST_SKIP() << "PipeWire's libjack cannot reach jackd";
+      if (!servertest::HasTool("/usr/bin/jackd")) GTEST_SKIP() << "no jackd";
+      server_ = std::make_unique<Jackd>(name == "jackd44100" ? 44100 : 48000);
+    }
+    ASSERT_TRUE(server_->Running()) << "the test's server did not start";
+    audio::SetLogSink(&CaptureLine);
+  }
+  void TearDown() override { audio::SetLogSink(nullptr); }
+
+  std::unique_ptr<Server> server_;
+};
+
+// The input opens at the server's rate; a 1 kHz tone peaks in the bin it
+// has at 44.1 kHz, and a chord gives the spectrum it gives at 44.1 kHz.
+//
+// Tolerance: at each ring position, the mean spectrum over the steady part
+// of the sound within 3% of the 44.1 kHz mean for every bin holding at
+// least 1% of the largest, and within 0.1% of the largest elsewhere. Each
+// analysis starts at another phase of the sound, the live run at other
+// phases than the file, which alone moves the means by about 1%; the
+// resampler passes the partials (up to 19 kHz) within 0.02 dB; the 16-bit
+// rounding after it adds noise of half a step, which the weights of the top
+// bins raise to about 2% of the quiet partials' there.
+TEST_P(AudioOnServer, InputOpensAtTheServersRateAndHearsWhatIsHeardAt44k) {
+  ServerAudioInput live;
+  ASSERT_TRUE(live.input().IsOpen()) << "the input opened";
+  EXPECT_TRUE(Logged("Found compatible audio input device"));
+  EXPECT_TRUE(Logged("Audio input opened."));
+
+  // The tone: at every ring position it peaks in bin 46, as high as at
+  // 44.1 kHz; but where the ring's seam lies mid-window the peak spreads
+  // into bin 45, at 44.1 kHz too. (1 kHz lies between bins, so its peak
+  // moves with the phase an analysis starts at: the live peak must lie
+  // within the range the file's analyses span.)
+  const std::vector<Analysis> tone = Steady(live.Play(WriteSound("tone", kTone, server_->Rate(), 2.0)));
+  const std::vector<Analysis> fileTone = Steady(FileAnalyses(WriteSound("tone", kTone, 44100, 2.0)));
+  ASSERT_FALSE(tone.empty()) << "the tone reached the analysis";
+  ASSERT_FALSE(fileTone.empty());
+  auto peakOf = [](const Spectrum1024& s) { return std::max_element(s.begin(), s.end()) - s.begin(); };
+  EXPECT_EQ(peakOf(MedianOf(fileTone, 0)), kToneBin) << "a whole ring of the tone peaks in bin 46";
+  for (int position = 0; position < AudioInput::kRingLength; position += 512) {
+    const Spectrum1024 heard = MedianOf(tone, position);
+    if (heard[kToneBin] == 0) continue;  // no analysis at this position
+    std::vector<float> fileValues;
+    for (const Analysis& a : fileTone)
+      if (a.position == position) fileValues.push_back(a.spectrum[kToneBin]);
+    ASSERT_FALSE(fileValues.empty());
+    EXPECT_EQ(peakOf(heard), peakOf(MedianOf(fileTone, position))) << "ring position " << position;
+    EXPECT_GE(heard[kToneBin], 0.99f * *std::min_element(fileValues.begin(), fileValues.end()));
+    EXPECT_LE(heard[kToneBin], 1.01f * *std::max_element(fileValues.begin(), fileValues.end()));
+  }
+
+  // The chord: the median live analysis is the one the file gives.
+  const std::vector<Analysis> chord = Steady(live.Play(WriteSound("chord", kChord, server_->Rate(), 3.0)));
+  const std::vector<Analysis> fileChord = Steady(FileAnalyses(WriteSound("chord", kChord, 44100, 3.0)));
+  ASSERT_FALSE(chord.empty()) << "the chord reached the analysis";
+  ASSERT_FALSE(fileChord.empty());
+  const Spectrum1024& expected = fileChord.front().spectrum;
+  for (const Analysis& a : fileChord) ASSERT_EQ(a.spectrum, expected) << "the file's analyses are all the same";
+  size_t worstBin = 0;
+  const float share = ShareOfTolerance(MedianOf(chord), expected, &worstBin);
+  EXPECT_LE(share, 1.0f) << "bin " << worstBin << ": " << share << " of the tolerance";
+}
+
+// With nothing playing every analysis is exact zeros: no noise is added on
+// the way, by dither or by the conversion.
+TEST_P(AudioOnServer, SilenceGivesExactZeros) {
+  ServerAudioInput live;
+  ASSERT_TRUE(live.input().IsOpen());
+  const std::vector<Analysis> analyses =
+      live.Record([&](const std::vector<Analysis>& seen) { return seen.size() >= 20; });
+  ASSERT_GE(analyses.size(), 20u) << "buffers kept coming";
+  for (const Analysis& a : analyses) ASSERT_EQ(*std::max_element(a.spectrum.begin(), a.spectrum.end()), 0.0f);
+  EXPECT_EQ(live.input().GetLevel(), 0.0f);
+  EXPECT_EQ(live.input().GetBeat(), 0);
+}
+
+// Where nothing is resampled the 16-bit samples are the very ones sent: a
+// quiet signal a few steps high arrives bit for bit.
+TEST_P(AudioOnServer, AtTheSameRateQuietSoundArrivesBitForBit) {
+  if (server_->Rate() != 44100) GTEST_SKIP() << "the server's rate is converted";
+  std::vector<int16_t> sent;
+  uint32_t noise = 12345;
+  for (int i = 0; i < 4 * 44100 * 2; ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    sent.push_back(static_cast<int16_t>(static_cast<int>(noise >> 16) % 41 - 20));
+  }
+  wavtest::WavSpec spec;
+  spec.samples = sent;
+  const std::string path = testing::TempDir() + "quiet_44100_" + std::to_string(getpid()) + ".wav";
+  wavtest::WriteWav(path, spec);
+
+  std::unique_ptr<audio::WaveInDevices> devices = audio::CreateSystemWaveInDevices();
+  ASSERT_GT(devices->GetNumDevs(), 0u);
+  std::mutex mutex;
+  std::vector<int16_t> received;
+  std::unique_ptr<audio::WaveIn> in;
+  bool stopping = false;  // Reset hands every buffer back; they stay out
+  in = devices->Open(0, {}, [&](audio::WaveHeader* header) {
+    std::lock_guard lock(mutex);
+    const auto* samples = reinterpret_cast<const int16_t*>(header->data);
+    received.insert(received.end(), samples, samples + header->bytesRecorded / 2);
+    if (!stopping) in->AddBuffer(header);
+  });
+  ASSERT_NE(in, nullptr);
+  std::vector<std::array<uint8_t, 2048>> data(6);
+  std::vector<audio::WaveHeader> headers(6);
+  for (size_t i = 0; i < headers.size(); ++i) {
+    headers[i] = {data[i].data(), 2048, 0, nullptr};
+    in->AddBuffer(&headers[i]);
+  }
+  ASSERT_TRUE(in->Start());
+  const std::vector<std::string> ports = OurInputPorts();
+  ASSERT_EQ(ports.size(), 2u);
+  const pid_t player = servertest::Spawn({"jack-play", "-c", "3", path});
+  const std::vector<std::string> outs = servertest::AwaitPorts("jack-play", 2);
+  ASSERT_EQ(outs.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) EXPECT_TRUE(servertest::Connect(outs[i], ports[i]));
+  EXPECT_TRUE(servertest::Wait(player, 30s));
+  servertest::Stop(player);
+  {
+    std::lock_guard lock(mutex);
+    stopping = true;
+  }
+  in->Reset();
+  in.reset();
+
+  // The sound arrives from wherever the connections caught it, and jack-play
+  // may drop its last block when it quits: from a point a second in, when
+  // both channels are connected, to the last sound heard, every frame must
+  // be exact.
+  while (!received.empty() && received.back() == 0) received.pop_back();
+  std::lock_guard lock(mutex);
+  auto start = std::find_if(received.begin(), received.end(), [](int16_t v) { return v != 0; });
+  ASSERT_NE(start, received.end()) << "nothing arrived";
+  const size_t at = static_cast<size_t>(start - received.begin()) / 2 * 2 + 2 * 44100;
+  constexpr size_t kProbe = 64;
+  ASSERT_GE(received.size(), at + kProbe);
+  auto found = std::search(sent.begin(), sent.end(), received.begin() + static_cast<long>(at),
+                           received.begin() + static_cast<long>(at + kProbe));
+  ASSERT_NE(found, sent.end()) << "the first samples heard are not any sent";
+  const size_t offset = static_cast<size_t>(found - sent.begin());
+  const size_t compared = std::min(sent.size() - offset, received.size() - at);
+  EXPECT_GT(compared, size_t{44100} * 2) << "a second of sound and more was compared";
+  size_t differing = 0;
+  for (size_t i = 0; i < compared; ++i) differing += sent[offset + i] != received[at + i];
+  EXPECT_EQ(differing, 0u) << "of " << compared << " samples";
+}
+
+// Float samples of a WAV written by jack-record (32-bit float), interleaved.
+std::vector<float> ReadFloatWav(const std::string& path, int* channels) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> samples;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    uint32_t size;
+    std::memcpy(&size, &bytes[at + 4], 4);
+    if (std::memcmp(&bytes[at], "fmt ", 4) == 0) {
+      uint16_t count;
+      std::memcpy(&count, &bytes[at + 10], 2);
+      *channels = count;
+    } else if (std::memcmp(&bytes[at], "data", 4) == 0) {
+      samples.resize(std::min<size_t>(size, bytes.size() - at - 8) / 4);
+      std::memcpy(samples.data(), &bytes[at + 8], samples.size() * 4);
+    }
+    at += 8 + size + (size & 1);
+  }
+  return samples;
+}
+
+// Amplitude of the `hz` component of channel 0 over whole periods.
+double AmplitudeAt(const std::vector<float>& samples, int channels, size_t from, size_t frames, double hz,
+                   double rate) {
+  double re = 0, im = 0;
+  for (size_t i = 0; i < frames; ++i) {
+    const double phase = 2 * kPi * hz * static_cast<double>(i) / rate;
+    re += samples[(from + i) * channels] * std::cos(phase);
+    im += samples[(from + i) * channels] * std::sin(phase);
+  }
+  return 2 * std::hypot(re, im) / static_cast<double>(frames);
+}
+
+// The sound output opens at the server's rate and a 1 kHz tone written at
+// 44.1 kHz plays at 1 kHz, at its level: converted, not played fast or
+// slow.
+TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
+  if (!servertest::HasTool("/usr/bin/jack-record")) GTEST_SKIP() << "no jack-record";
+  std::string error;
+  std::unique_ptr<audio::SoundDevice> output = audio::OpenSoundOutput(&error);
+  ASSERT_NE(output, nullptr) << error;
+
+  audio::SoundBufferDesc desc;
+  desc.bufferBytes = 44100 * 4;
+  std::unique_ptr<audio::SoundBuffer> buffer = output->CreateSoundBuffer(desc);
+  ASSERT_NE(buffer, nullptr);
+  void* first;
+  uint32_t firstBytes;
+  ASSERT_EQ(buffer->Lock(0, desc.bufferBytes, &first, &firstBytes, nullptr, nullptr), audio::SoundResult::Ok);
+  auto* samples = static_cast<int16_t*>(first);
+  for (uint32_t i = 0; i < 44100; ++i)
+    samples[2 * i] = samples[2 * i + 1] = static_cast<int16_t>(std::lround(8192 * std::sin(2 * kPi * 1000 * i / 44100.0)));
+  buffer->Unlock(first, firstBytes, nullptr, 0);
+  buffer->Play(true);
+
+  std::vector<std::string> ports;
+  for (const std::string& port : servertest::AwaitPorts(":out_", 1))
+    if (port.rfind("jack-", 0) != 0 && port.rfind("system", 0) != 0 && port.find("lvtest") == std::string::npos)
+      ports.push_back(port);
+  ASSERT_FALSE(ports.empty()) << "the output's ports";
+  ASSERT_EQ(ports.size(), 2u) << "the output's two ports";
+  const std::string path = testing::TempDir() + "output_" + GetParam() + "_" + std::to_string(getpid()) + ".wav";
+  const pid_t recorder = servertest::Spawn({"jack-record", "-t", "3", path});
+  const std::vector<std::string> ins = servertest::AwaitPorts("jack-record", 2);
+  ASSERT_EQ(ins.size(), 2u) << "jack-record's two ports";
+  for (size_t i = 0; i < 2; ++i) EXPECT_TRUE(servertest::Connect(ports[i], ins[i]));
+  ASSERT_TRUE(servertest::Wait(recorder, 30s)) << "jack-record ended";
+
+  int channels = 0;
+  const std::vector<float> recorded = ReadFloatWav(path, &channels);
+  ASSERT_EQ(channels, 2);
+  const double rate = server_->Rate();
+  ASSERT_GT(recorded.size() / 2, static_cast<size_t>(rate)) << "a second and more recorded";
+  // Half a second from the last part, well after the connections.
+  const size_t from = recorded.size() / 2 * 6 / 10;
+  const double level = AmplitudeAt(recorded, 2, from, static_cast<size_t>(rate) / 2, 1000, rate);
+  EXPECT_NEAR(level, 0.25, 0.25 * 0.01);
+  // Played unconverted, the tone would sound at 1000 * rate / 44100 Hz.
+  if (rate != 44100) {
+    EXPECT_LT(AmplitudeAt(recorded, 2, from, static_cast<size_t>(rate) / 2, 1000 * rate / 44100, rate), 0.002);
+  }
+  buffer->Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, AudioOnServer, testing::Values("jackd44100", "jackd48000", "pipewire48000"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace

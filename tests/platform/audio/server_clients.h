@@ -1,0 +1,98 @@
+#pragma once
+// Third-party JACK clients for the tests that feed and record a real server
+// (jackd, or PipeWire through its libjack): they run as child processes with
+// this process's environment, which names the test's server.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace servertest {
+
+inline bool HasTool(const char* path) { return access(path, X_OK) == 0; }
+
+// Starts a client; the caller ends it with Stop (or waits with Wait).
+inline pid_t Spawn(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Whether the client has ended, waiting for it up to `limit`.
+inline bool Wait(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (waitpid(pid, nullptr, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+inline void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  if (!Wait(pid, std::chrono::seconds(10))) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+// A tool's standard output (jack_lsp, jack_connect).
+inline std::string Run(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+    char chunk[512];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
+    pclose(pipe);
+  }
+  return output;
+}
+
+// The server's ports whose full names contain `part`, in jack_lsp's order.
+inline std::vector<std::string> Ports(const std::string& part) {
+  std::vector<std::string> ports;
+  std::istringstream lines(Run("jack_lsp"));
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(part) != std::string::npos) ports.push_back(line);
+  return ports;
+}
+
+// Waits, up to a generous deadline, until `count` ports containing `part`
+// exist; returns them (fewer on time-out).
+inline std::vector<std::string> AwaitPorts(const std::string& part, size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::vector<std::string> ports;
+  while ((ports = Ports(part)).size() < count && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return ports;
+}
+
+inline bool Connect(const std::string& from, const std::string& to) {
+  Run("jack_connect '" + from + "' '" + to + "'");
+  std::istringstream lines(Run("jack_lsp -c '" + from + "'"));
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(to) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace servertest
