@@ -6,8 +6,13 @@
 #   TSAN: concurrent tests, also built and run in the ThreadSanitizer pass
 #         (label tsan). In that pass only TSAN tests are built.
 #   ASAN: tests of code that reads users' files into callers' buffers, also
-#         built and run in the AddressSanitizer pass (LV_SANITIZE=address),
-#         where only ASAN tests are built (target lv_asan_tests).
+#         built and run in the AddressSanitizer pass (LV_SANITIZE=address,
+#         target lv_asan_tests). That pass also builds every TSAN test and
+#         every test under tests/engine: a thread left running past the
+#         life of what it was handed (a test's local, a destroyed member)
+#         is a fault ThreadSanitizer does not see, and the pass runs with
+#         detect_stack_use_after_return so it does. Other tests are not
+#         built there.
 #
 # lv_add_x_test(<name> [SCREEN <w>x<h>x<depth>] COMMAND ...)
 #   A command run under its own virtual X server (label e2e, Qt on xcb), of
@@ -36,7 +41,12 @@ function(lv_add_test name)
   lv_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
-  if((LV_SANITIZE STREQUAL "thread" AND NOT T_TSAN) OR (LV_SANITIZE STREQUAL "address" AND NOT T_ASAN))
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/tests/engine/" engine_test_at)
+  set(in_asan_pass ${T_ASAN})
+  if(T_TSAN OR engine_test_at EQUAL 0)
+    set(in_asan_pass ON)
+  endif()
+  if((LV_SANITIZE STREQUAL "thread" AND NOT T_TSAN) OR (LV_SANITIZE STREQUAL "address" AND NOT in_asan_pass))
     # The target exists, so folders can still add to it, but it is neither
     # built nor run in the sanitizer pass.
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
@@ -48,7 +58,7 @@ function(lv_add_test name)
     list(APPEND labels tsan)
     add_dependencies(lv_tsan_tests ${name})
   endif()
-  if(T_ASAN)
+  if(in_asan_pass)
     add_dependencies(lv_asan_tests ${name})
   endif()
   if(T_QT)

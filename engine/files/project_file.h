@@ -6,6 +6,7 @@
 // know. Both calls run on the user-interface thread.
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "files/show_objects.h"
@@ -38,6 +39,12 @@ struct ProjectFileContext {
   // Saving: makes the knob turns still on their way to the render thread, so
   // the file holds what the knobs show; null when every turn is made at once.
   std::function<void()> makeWaitingKnobWrites;
+  // Saving: holds the passes off while a patch's chunks and parameter values
+  // are read, as passes set the values of bound parameters. An empty hold (the
+  // wait was refused: the render thread is stuck inside a patch, setting
+  // nothing) lets the save read them as they stand. Null when no render
+  // thread runs.
+  std::function<std::unique_lock<sys::CriticalSection>()> holdPasses;
 };
 
 // Highest work-buffer count and render target a project may ask for.

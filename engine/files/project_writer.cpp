@@ -1,5 +1,8 @@
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "files/file_progress.h"
 #include "files/param_bindings_record.h"
@@ -18,7 +21,9 @@ using namespace project;
 // through one checked path.
 class ProjectWriter {
  public:
-  ProjectWriter(std::FILE* file, FileProgress* progress) : stream_(file), progress_(progress) {}
+  using PassHold = std::function<std::unique_lock<sys::CriticalSection>()>;
+  ProjectWriter(std::FILE* file, FileProgress* progress, PassHold holdPasses)
+      : stream_(file), progress_(progress), holdPasses_(std::move(holdPasses)) {}
 
   bool Write(const Performance& performance, const LfoArray& lfos, ShowObjects* show);
 
@@ -34,6 +39,7 @@ class ProjectWriter {
 
   FileChunkStream stream_;
   FileProgress* progress_;
+  PassHold holdPasses_;
   int32_t sectionStart_ = -1;
 };
 
@@ -98,10 +104,17 @@ bool ProjectWriter::WriteNote(const Bank& bank, uint8_t note) {
   bool ok = BeginSection(kNote) && stream_.WriteUInt8(&bank.programNumber) && stream_.WriteUInt8(&note) &&
             stream_.WriteRaw(&priority, 1) && stream_.WriteRaw(id != nullptr ? id : &none, int32_t(sizeof(ClassId))) &&
             stream_.Reset();
-  // The plug-in's own write errors show in the file's error state, which the
-  // commit checks.
-  if (ok) slot.patch->Save(&stream_);
-  ok = ok && WriteParamBindings(stream_, bank, note) && EndSection();
+  {
+    // One note at a time, so passes run between notes while a long save
+    // goes on.
+    const std::unique_lock<sys::CriticalSection> between =
+        holdPasses_ ? holdPasses_() : std::unique_lock<sys::CriticalSection>();
+    // The plug-in's own write errors show in the file's error state, which
+    // the commit checks.
+    if (ok) slot.patch->Save(&stream_);
+    ok = ok && WriteParamBindings(stream_, bank, note);
+  }
+  ok = ok && EndSection();
 
   const int8_t target = int8_t(slot.target);
   return ok && BeginSection(kNext) && stream_.WriteUInt8(&bank.programNumber) && stream_.WriteUInt8(&note) &&
@@ -162,7 +175,8 @@ bool SavePerformance(Performance& performance, bool saveAs, const ProjectFileCon
   };
   if (!file.Open()) return failed();
   if (context.progress != nullptr) context.progress->Open("Saving Performance...");
-  bool saved = ProjectWriter(file.File(), context.progress).Write(performance, *context.lfos, context.show);
+  bool saved = ProjectWriter(file.File(), context.progress, context.holdPasses)
+                   .Write(performance, *context.lfos, context.show);
   if (context.progress != nullptr) context.progress->Close();
   saved = saved && file.Commit();
   if (!saved) return failed();

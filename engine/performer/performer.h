@@ -5,16 +5,16 @@
 // presents. The user interface steers it only through the state and the
 // channel banks, and hears of notes through posted messages.
 //
-// Locks, always taken in this order: the frame lock (held by the render
-// thread for a whole pass; others take it to write the state, to change what
-// a pass reads, and to end notes), then the device lock (a frame holds it from
-// BeginFrame to EndScene), then the list lock; the ring lock is taken alone.
-// No code takes the frame lock while holding another, nor waits for another
-// thread while holding the frame lock or the device lock. Notes end inside a
-// frame: the pass's own, or, off the render thread's frame, one the call
-// opens after the frame lock and before the list lock, since a patch's
-// NoteOff makes device calls. The program's whole order, with the locks of
-// the other threads that meet the device, is in platform/gfx/device_lock.h.
+// Locks, always taken in this order: the frame lock (held by the render thread
+// for a whole pass; others take it to write the state, to change what a pass
+// reads, to read what it writes (a save), and to end notes), then the device
+// lock (a frame holds it from BeginFrame to EndScene), then the list lock; the
+// ring lock is taken alone. No code takes the frame lock while holding another,
+// nor waits for another thread while holding the frame lock or the device lock.
+// Notes end inside a frame: the pass's own, or, off the render thread's frame,
+// one the call opens after the frame lock and before the list lock, since a
+// patch's NoteOff makes device calls. The program's whole order, with the locks
+// of the other threads that meet the device, is in platform/gfx/device_lock.h.
 //
 // The user-interface thread never waits for a pass without end: a plug-in may
 // never return from one. Its takes of the frame lock (HoldFrame, and every

@@ -17,6 +17,7 @@ lv::ProjectFileContext ProjectFiles::Context() {
   context.registry = &registry_;
   context.lfoLock = &performer_.FrameLock();
   context.makeWaitingKnobWrites = [this] { performer_.MakeKnobWrites(); };
+  context.holdPasses = [this] { return performer_.HoldFrame(); };
   context.adapterCount = adapterCount_ ? adapterCount_() : 1;
   context.dialogs = dialogs_.get();
   context.show = show_;

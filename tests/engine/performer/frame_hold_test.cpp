@@ -13,6 +13,7 @@
 #include "performer_fixture.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/event.h"
+#include "wait_until.h"
 
 namespace lvtest {
 namespace {
@@ -62,8 +63,7 @@ class FrameHoldTest : public PerformerTest {
   // Ends the stuck pass and waits (with a deadline) until it has ended.
   void Release() {
     stuck->release.Set();
-    for (int waited = 0; performer.NotResponding() && waited < 10000; ++waited) sys::Sleep(1);
-    ASSERT_FALSE(performer.NotResponding());
+    ASSERT_TRUE(WaitUntil([&] { return !performer.NotResponding(); }));
   }
   void StickInRender() {
     stuck->block = true;
@@ -75,6 +75,9 @@ class FrameHoldTest : public PerformerTest {
   StuckPlug* stuck = nullptr;
   int reports = 0;
   lv::Performer::PatchCall reported;
+  // Frames of an offline render: the render thread counts them until the
+  // destructor has stopped it, so they live as long as the fixture.
+  std::atomic<int> frames{0};
 };
 
 TEST_F(FrameHoldTest, EveryChangeThatNeedsAStuckPassIsRefusedAndTheUserIsToldOnce) {
@@ -157,8 +160,7 @@ TEST_F(FrameHoldTest, AProducerDoesNotWaitForGoodOnAStuckPass) {
     for (int i = 0; i < 1100; ++i) performer.PushMidi({Message(0xB0, 1, i & 127), 0});
     returned = true;
   });
-  for (int waited = 0; !returned.load() && waited < 20000; ++waited) sys::Sleep(1);
-  EXPECT_TRUE(returned.load()) << "the producer still waits for room in the ring";
+  EXPECT_TRUE(WaitUntil([&] { return returned.load(); })) << "the producer still waits for room in the ring";
   stuck->release.Set();
   input.join();
   Release();
@@ -173,7 +175,6 @@ bool SlowFrame(void* frames) {
 }
 
 TEST_F(FrameHoldTest, ABusyRenderThreadIsNeverTakenForAStuckOne) {
-  std::atomic<int> frames{0};
   stuck->block = false;
   Play();
   performer.SetPlayback(1000.0 / 30.0, SlowFrame, &frames);
