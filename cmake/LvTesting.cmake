@@ -17,6 +17,9 @@
 #   same number, and one of them then talks to the other's server. The
 #   server runs with -noreset: by default it resets when its last client
 #   leaves, and a connection opened during the reset is refused.
+#
+# lv_add_pipewire_test(<name> <gtest target> <gtest filter>)
+#   The filtered cases again with PipeWire's libjack loaded (see below).
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
@@ -83,4 +86,27 @@ function(lv_add_x_test name)
            COMMAND xvfb-run -a -n ${server} -s "-screen 0 ${X_SCREEN} -noreset" ${X_COMMAND}
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   set_tests_properties(${name} PROPERTIES LABELS e2e TIMEOUT 120 ENVIRONMENT QT_QPA_PLATFORM=xcb)
+endfunction()
+
+# lv_add_pipewire_test(<name> <gtest target> <gtest filter>)
+#   Runs the filtered cases of a GoogleTest executable again with PipeWire's
+#   libjack loaded (LD_LIBRARY_PATH for that process only), so that their
+#   JACK clients join the private daemon of lvtest::PipeWireTestServer.
+#   Nothing without pipewire-jack, nor in the sanitizer passes.
+function(lv_add_pipewire_test name target filter)
+  if(LV_SANITIZE OR NOT TARGET ${target})
+    return()
+  endif()
+  find_path(LV_PIPEWIRE_JACK_DIR libjack.so.0
+            PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/pipewire-0.3/jack /usr/lib64/pipewire-0.3/jack
+                  /usr/lib/pipewire-0.3/jack
+            NO_DEFAULT_PATH)
+  if(NOT LV_PIPEWIRE_JACK_DIR)
+    message(STATUS "pipewire-jack not found: ${name} is not run")
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND $<TARGET_FILE:${target}> --gtest_filter=${filter}
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
+  set_tests_properties(${name} PROPERTIES LABELS pipewire TIMEOUT 120
+                       ENVIRONMENT "LD_LIBRARY_PATH=${LV_PIPEWIRE_JACK_DIR}")
 endfunction()

@@ -29,11 +29,13 @@ inline bool JackTestServerListening() {
   return false;
 }
 
-// Started for the test when none runs and the machine has jackd; ended again
-// by the test that started it. Every JACK client of the process joins it.
+// Started for the test when none runs and the machine has jackd, at `rate`;
+// ended again by the test that started it. Every JACK client of the process
+// joins it.
 class DummyJackServer {
  public:
-  DummyJackServer() {
+  explicit DummyJackServer(int rate = 48000) {
+    const std::string rateText = std::to_string(rate);
     setenv("JACK_DEFAULT_SERVER", JackTestServerName().c_str(), 1);
     if (JackTestServerListening() || access("/usr/bin/jackd", X_OK) != 0) return;
     pid_ = fork();
@@ -43,7 +45,7 @@ class DummyJackServer {
       dup2(quiet, 2);
       // A long client time-out keeps slow (sanitised) clients connected.
       execl("/usr/bin/jackd", "jackd", "-n", JackTestServerName().c_str(), "--no-realtime", "-t", "20000", "-d",
-            "dummy", "-r", "48000", "-p", "1024", static_cast<char*>(nullptr));
+            "dummy", "-r", rateText.c_str(), "-p", "1024", static_cast<char*>(nullptr));
       _exit(127);
     }
     for (int i = 0; i < 100 && !JackTestServerListening(); ++i)

@@ -1,0 +1,239 @@
+"""JACK servers of a test's own, for the program and third-party clients:
+jackd on its dummy backend, and a PipeWire daemon standing in for JACK (the
+server most performers have) with no D-Bus and no sound card.
+
+Both offer the same calls: start() (again after kill()), kill(), running(),
+environment() (what the program and each client process need to join it),
+jack_tool(...) (jack_lsp, jack_connect... against it), spawn(...) (a client
+process of it) and cleanup(). PipeWire is reached through its libjack, on
+LD_LIBRARY_PATH for the processes started here only."""
+import glob
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+
+def _wait_for(predicate, timeout, what):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if predicate():
+            return
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for " + what)
+
+
+class _Server:
+    def __init__(self):
+        self.clients = []
+
+    def environment(self, base=None):
+        raise NotImplementedError
+
+    def jack_tool(self, *arguments, timeout=10):
+        """Runs a JACK tool against the server: (exit code, output); -1 when
+        it took longer than `timeout`."""
+        try:
+            done = subprocess.run(list(arguments), env=self.environment(), capture_output=True, text=True,
+                                  timeout=timeout, stdin=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            return -1, ""
+        return done.returncode, done.stdout
+
+    def ports(self):
+        code, output = self.jack_tool("jack_lsp")
+        return output.splitlines() if code == 0 else []
+
+    def connect(self, source, destination):
+        code, output = self.jack_tool("jack_connect", source, destination)
+        assert code == 0, "jack_connect %s %s: %s" % (source, destination, output)
+
+    def spawn(self, *arguments, stdout=subprocess.DEVNULL):
+        """A client process of the server, ended by kill() or stop_clients()."""
+        process = subprocess.Popen(list(arguments), env=self.environment(), stdout=stdout,
+                                   stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        self.clients.append(process)
+        return process
+
+    def stop_clients(self):
+        for process in self.clients:
+            if process.poll() is None:
+                process.kill()
+            process.wait()
+        self.clients = []
+
+    def wait_for_port(self, name, timeout=30):
+        _wait_for(lambda: name in self.ports(), timeout, "the JACK port " + name)
+
+
+class JackdServer(_Server):
+    """jackd on its dummy backend at `rate`, under a name of the test's own
+    (JACK_DEFAULT_SERVER), so no other program joins it."""
+
+    def __init__(self, name, rate=48000):
+        super().__init__()
+        self.name = name
+        self.rate = rate
+        self.server = None
+
+    def available(self):
+        return shutil.which("jackd") is not None
+
+    def environment(self, base=None):
+        env = dict(os.environ if base is None else base, JACK_DEFAULT_SERVER=self.name)
+        return env
+
+    def program_environment(self):
+        """Changes for RunningProgram's environment."""
+        return {"JACK_DEFAULT_SERVER": self.name}
+
+    def running(self):
+        return self.server is not None and self.server.poll() is None and self.jack_tool("jack_lsp")[0] == 0
+
+    def start(self):
+        self.remove_leftovers()
+        self.server = subprocess.Popen(["jackd", "-n", self.name, "--no-realtime", "-t", "20000", "-d", "dummy",
+                                        "-r", str(self.rate), "-p", "1024"], stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        _wait_for(self.running, 30, "jackd")
+
+    def kill(self, terminate=False):
+        """Ends the clients and the server (SIGKILL unless `terminate`)."""
+        self.stop_clients()
+        if self.server is not None and self.server.poll() is None:
+            if terminate:
+                self.server.terminate()
+            else:
+                self.server.kill()
+            self.server.wait()
+        self.server = None
+
+    def remove_leftovers(self):
+        # A killed server leaves its shared memory behind.
+        for entry in os.listdir("/dev/shm"):
+            if "_%s_" % self.name in entry or entry.endswith("_" + self.name):
+                try:
+                    os.remove(os.path.join("/dev/shm", entry))
+                except OSError:
+                    pass
+
+    def cleanup(self):
+        self.kill(terminate=True)
+        self.remove_leftovers()
+
+
+def pipewire_jack_folder():
+    """PipeWire's libjack folder, or None without pipewire-jack."""
+    for folder in glob.glob("/usr/lib/*/pipewire-0.3/jack") + ["/usr/lib64/pipewire-0.3/jack"]:
+        if os.path.exists(os.path.join(folder, "libjack.so.0")):
+            return folder
+    return None
+
+
+class PipeWireServer(_Server):
+    """A private PipeWire daemon at `rate`: its own XDG_RUNTIME_DIR, no D-Bus
+    (support.dbus = false), the Dummy and Freewheel drivers instead of a
+    sound card, and one virtual capture device, "Test source" (its input
+    ports are fed, its capture ports recorded from). No session manager:
+    links are made with jack_connect."""
+
+    SOURCE = "Test source"
+
+    def __init__(self, rate=48000):
+        super().__init__()
+        self.rate = rate
+        self.folder = tempfile.mkdtemp(prefix="lvpipewire-")
+        self.runtime = os.path.join(self.folder, "run")
+        os.mkdir(self.runtime, 0o700)
+        self.config = os.path.join(self.folder, "pipewire.conf")
+        self.log = os.path.join(self.folder, "pipewire.log")
+        self.daemon = None
+        with open(self.config, "w") as f:
+            f.write(CONFIG % {"rate": rate})
+
+    @staticmethod
+    def available():
+        return shutil.which("pipewire") is not None and pipewire_jack_folder() is not None
+
+    def environment(self, base=None):
+        env = dict(os.environ if base is None else base)
+        env.pop("JACK_DEFAULT_SERVER", None)  # pipewire-jack joins the daemon of XDG_RUNTIME_DIR
+        env["XDG_RUNTIME_DIR"] = self.runtime
+        env["LD_LIBRARY_PATH"] = pipewire_jack_folder()
+        return env
+
+    def program_environment(self):
+        """Changes for RunningProgram's environment."""
+        return {"JACK_DEFAULT_SERVER": None, "XDG_RUNTIME_DIR": self.runtime,
+                "LD_LIBRARY_PATH": pipewire_jack_folder()}
+
+    def running(self):
+        return self.daemon is not None and self.daemon.poll() is None and self.jack_tool("jack_lsp")[0] == 0
+
+    def start(self):
+        with open(self.log, "a") as log:
+            self.daemon = subprocess.Popen(["pipewire", "-c", self.config], stdout=log, stderr=log,
+                                           stdin=subprocess.DEVNULL,
+                                           env=dict(os.environ, XDG_RUNTIME_DIR=self.runtime))
+        _wait_for(self.running, 30, "the PipeWire daemon")
+
+    def kill(self, terminate=False):
+        """Ends the clients and the daemon (SIGKILL unless `terminate`)."""
+        self.stop_clients()
+        if self.daemon is not None and self.daemon.poll() is None:
+            self.daemon.send_signal(signal.SIGTERM if terminate else signal.SIGKILL)
+            self.daemon.wait()
+        self.daemon = None
+
+    def log_text(self):
+        with open(self.log) as f:
+            return f.read()
+
+    def cleanup(self):
+        self.kill(terminate=True)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+CONFIG = """context.properties = {
+  core.daemon = true
+  core.name = pipewire-0
+  support.dbus = false
+  default.clock.rate = %(rate)d
+  default.clock.allowed-rates = [ %(rate)d ]
+  default.clock.quantum = 1024
+  default.clock.min-quantum = 16
+  default.clock.max-quantum = 2048
+}
+context.spa-libs = {
+  audio.convert.* = audioconvert/libspa-audioconvert
+  support.* = support/libspa-support
+}
+context.modules = [
+  { name = libpipewire-module-protocol-native }
+  { name = libpipewire-module-metadata }
+  { name = libpipewire-module-spa-node-factory }
+  { name = libpipewire-module-client-node }
+  { name = libpipewire-module-client-device }
+  { name = libpipewire-module-adapter }
+  { name = libpipewire-module-link-factory }
+  { name = libpipewire-module-access }
+  { name = libpipewire-module-profiler }
+  { name = libpipewire-module-session-manager }
+]
+context.objects = [
+  { factory = spa-node-factory
+    args = { factory.name = support.node.driver node.name = Dummy-Driver
+             node.group = pipewire.dummy priority.driver = 20000 } }
+  { factory = spa-node-factory
+    args = { factory.name = support.node.driver node.name = Freewheel-Driver
+             priority.driver = 19000 node.group = pipewire.freewheel node.freewheel = true } }
+  { factory = adapter
+    args = { factory.name = support.null-audio-sink node.name = lvtest-source
+             node.description = "Test source" media.class = Audio/Source/Virtual
+             audio.position = [ FL FR ] audio.rate = %(rate)d object.linger = true
+             adapter.auto-port-config = { mode = dsp monitor = true control = false
+                                          position = preserve } } }
+]
+"""
