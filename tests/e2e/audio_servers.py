@@ -161,13 +161,19 @@ class PipeWireServer(_Server):
         env = dict(os.environ if base is None else base)
         env.pop("JACK_DEFAULT_SERVER", None)  # pipewire-jack joins the daemon of XDG_RUNTIME_DIR
         env["XDG_RUNTIME_DIR"] = self.runtime
-        env["LD_LIBRARY_PATH"] = pipewire_jack_folder()
+        env["LD_LIBRARY_PATH"] = self.library_path()
         return env
+
+    @staticmethod
+    def library_path():
+        # PipeWire's libjack first, before what the test was given.
+        given = os.environ.get("LD_LIBRARY_PATH")
+        return pipewire_jack_folder() + (":" + given if given else "")
 
     def program_environment(self):
         """Changes for RunningProgram's environment."""
         return {"JACK_DEFAULT_SERVER": None, "XDG_RUNTIME_DIR": self.runtime,
-                "LD_LIBRARY_PATH": pipewire_jack_folder()}
+                "LD_LIBRARY_PATH": self.library_path()}
 
     def running(self):
         return self.daemon is not None and self.daemon.poll() is None and self.jack_tool("jack_lsp")[0] == 0
