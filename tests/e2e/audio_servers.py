@@ -57,10 +57,14 @@ class _Server:
         self.clients.append(process)
         return process
 
-    def stop_clients(self):
+    def stop_clients(self, terminate=False):
+        # A client killed outright leaves jackd waiting on it at its own end.
         for process in self.clients:
             if process.poll() is None:
-                process.kill()
+                if terminate:
+                    process.terminate()
+                else:
+                    process.kill()
             process.wait()
         self.clients = []
 
@@ -101,7 +105,7 @@ class JackdServer(_Server):
 
     def kill(self, terminate=False):
         """Ends the clients and the server (SIGKILL unless `terminate`)."""
-        self.stop_clients()
+        self.stop_clients(terminate)
         if self.server is not None and self.server.poll() is None:
             if terminate:
                 self.server.terminate()
@@ -187,7 +191,7 @@ class PipeWireServer(_Server):
 
     def kill(self, terminate=False):
         """Ends the clients and the daemon (SIGKILL unless `terminate`)."""
-        self.stop_clients()
+        self.stop_clients(terminate)
         if self.daemon is not None and self.daemon.poll() is None:
             self.daemon.send_signal(signal.SIGTERM if terminate else signal.SIGKILL)
             self.daemon.wait()

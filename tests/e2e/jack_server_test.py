@@ -18,7 +18,7 @@ import sys
 
 from audio_servers import JackdServer, PipeWireServer
 from jack_loss_test import LossRun
-from program_support import green_pixels, wait_for_value
+from program_support import green_pixels, poll, wait_for_value
 
 PLAYER = "Player:out"
 NOTE = 25
@@ -60,9 +60,15 @@ class Player:
 
 def plays(run, player):
     """A note from the player turns the output area green; its note-off ends it."""
-    player.send(True)
+    # A new connection goes live within a few server cycles: the note is
+    # sent again until it plays.
     try:
-        wait_for_value(green_pixels, lambda count: count >= GREEN_MIN, 30, "the note from the player to play")
+        for attempt in range(30):
+            player.send(True)
+            if poll(green_pixels, lambda count: count >= GREEN_MIN, 1) >= GREEN_MIN:
+                break
+        else:
+            raise AssertionError("the note from the player never played")
     finally:
         player.send(False)
     wait_for_value(green_pixels, lambda count: count == 0, 30, "the note-off to end it")
