@@ -40,8 +40,8 @@ class Watch final : public ServerWatch {
     // closing it would talk to the dead server.
     auto* watched = new Client{this, client, {false}};
     // jackd calls the one with the reason; PipeWire's libjack only the plain
-    // one, and only for an active client: the client is activated, without
-    // ports or a process callback.
+    // one, and only for an active client. Without ports or a process
+    // callback the active client takes no part in the server's cycles.
     jack_on_info_shutdown(client, &Watch::OnInfoShutdown, watched);
     jack_on_shutdown(client, &Watch::OnShutdown, watched);
     jack_activate(client);
