@@ -11,7 +11,6 @@ test chooses. A third-party client (python-rtmidi) offers "Player:out":
 
 Usage: jack_server_test.py <jackd|pipewire> <rate> <lorvan-gpu> <TestFill.so> <make_test_project>
 """
-import os
 import shutil
 import subprocess
 import sys
@@ -75,6 +74,15 @@ def plays(run, player):
     run.running()
 
 
+def chosen_and_played(run, player, when):
+    """The player's port chosen on the Options sheet's MIDI page opens and plays."""
+    opened = run.opened_count()
+    chosen = run.options(choose_device=True)
+    assert chosen == PLAYER, "the MIDI page lists %r %s" % (chosen, when)
+    wait_for_value(run.opened_count, lambda count: count > opened, 30, "the chosen device to open " + when)
+    plays(run, player)
+
+
 def main():
     kind, rate, program, library, make_project = sys.argv[1:6]
     rate = int(rate)
@@ -102,19 +110,10 @@ def main():
         player.start(server)
         run = LossRun(program, library, server, keys="Player:out", prepare=prepare, start_client=player.start)
         run.run.open_first_recent()
-        opened = run.opened_count()
-        chosen = run.options(choose_device=True)
-        assert chosen == PLAYER, "the MIDI page lists %r" % chosen
-        wait_for_value(run.opened_count, lambda count: count > opened, 30, "the chosen device to open")
-        plays(run, player)
-
+        chosen_and_played(run, player, "at the start")
         run.kill_server()
         run.restart_server()
-        opened = run.opened_count()
-        chosen = run.options(choose_device=True)
-        assert chosen == PLAYER, "the MIDI page lists %r with the server back" % chosen
-        wait_for_value(run.opened_count, lambda count: count > opened, 30, "the device to open again")
-        plays(run, player)
+        chosen_and_played(run, player, "with the server back")
         run.assert_told_once()
         run.close()
         print("ok: %s at %d Hz: listed, chosen, played; lost once (%s); chosen again, played; exit 0" %
