@@ -4,13 +4,12 @@
 // handler, so it only sets a flag and posts a semaphore.
 #include "platform/jack/server_watch.h"
 
+#include "platform/jack/server_probe.h"
+
 #include <jack/jack.h>
 #include <semaphore.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,19 +19,6 @@ namespace jack {
 namespace {
 
 constexpr const char* kWatchName = "Lorvan GPU watch";
-
-// Whether a server is listening, told by the files libjack's server keeps in
-// /dev/shm (JACK_DEFAULT_SERVER names the server, as libjack reads it). A
-// killed server leaves its files behind, so this only saves a futile open.
-bool ServerPresent() {
-  const char* server = std::getenv("JACK_DEFAULT_SERVER");
-  const std::string prefix = std::string("jack_") + (server != nullptr && *server != '\0' ? server : "default") +
-                             "_" + std::to_string(getuid()) + "_";
-  std::error_code code;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", code))
-    if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
-  return false;
-}
 
 class Watch final : public ServerWatch {
  public:
@@ -48,14 +34,17 @@ class Watch final : public ServerWatch {
       ++users_;
       return life_;
     }
-    if (!ServerPresent()) return 0;
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open(kWatchName, JackNoStartServer, &status);
+    jack_client_t* client = OpenClientQuietly(kWatchName);
     if (client == nullptr) return 0;
     // A client of a server that went away is left open, with its record:
     // closing it would talk to the dead server.
     auto* watched = new Client{this, client, {false}};
-    jack_on_info_shutdown(client, &Watch::OnShutdown, watched);
+    // jackd calls the one with the reason; PipeWire's libjack only the plain
+    // one, and only for an active client. Without ports or a process
+    // callback the active client takes no part in the server's cycles.
+    jack_on_info_shutdown(client, &Watch::OnInfoShutdown, watched);
+    jack_on_shutdown(client, &Watch::OnShutdown, watched);
+    jack_activate(client);
     current_ = watched;
     ++life_;
     users_ = 1;
@@ -115,11 +104,11 @@ class Watch final : public ServerWatch {
     std::atomic<bool> down;
   };
 
-  static void OnShutdown(jack_status_t, const char*, void* arg) {
+  static void OnShutdown(void* arg) {
     auto* client = static_cast<Client*>(arg);
-    client->down.store(true);
-    sem_post(&client->watch->signal_);
+    if (!client->down.exchange(true)) sem_post(&client->watch->signal_);
   }
+  static void OnInfoShutdown(jack_status_t, const char*, void* arg) { OnShutdown(arg); }
 
   bool LostLocked(ServerLife life) const {
     // A life whose client closed with its last user is over, and no one

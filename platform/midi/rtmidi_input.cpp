@@ -1,10 +1,8 @@
 #include <RtMidi.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include <unistd.h>
 
+#include "platform/jack/server_probe.h"
 #include "platform/jack/server_watch.h"
 #include "platform/midi/message_handover.h"
 #include "platform/midi/midi_input.h"
@@ -19,19 +17,6 @@ constexpr const char* kClientName = "Lorvan GPU";
 // Probing an API that is absent makes the libraries print to the console,
 // so each is only asked for when its system is there.
 bool AlsaSequencerPresent() { return access("/dev/snd/seq", R_OK | W_OK) == 0; }
-
-// The server a client would join: JACK_DEFAULT_SERVER names it, as libjack reads it.
-bool JackServerRunning() {
-  const char* server = std::getenv("JACK_DEFAULT_SERVER");
-  const std::string prefix =
-      std::string("jack_") + (server != nullptr && *server != '\0' ? server : "default") + "_" +
-      std::to_string(getuid()) + "_";
-  std::error_code code;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", code)) {
-    if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
-  }
-  return false;
-}
 
 bool ApiCompiled(RtMidi::Api api) {
   std::vector<RtMidi::Api> apis;
@@ -123,7 +108,7 @@ class RtMidiInputSystem final : public InputSystem {
     devices_.clear();
     listed_ = true;
     if (AlsaSequencerPresent()) AddPorts(RtMidi::LINUX_ALSA);
-    if (ApiCompiled(RtMidi::UNIX_JACK) && JackServerRunning()) AddPorts(RtMidi::UNIX_JACK);
+    if (ApiCompiled(RtMidi::UNIX_JACK) && jack::ServerAnswers()) AddPorts(RtMidi::UNIX_JACK);
     std::vector<std::string> names;
     for (const Device& device : devices_) names.push_back(device.name);
     return names;

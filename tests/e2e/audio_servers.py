@@ -57,10 +57,14 @@ class _Server:
         self.clients.append(process)
         return process
 
-    def stop_clients(self):
+    def stop_clients(self, terminate=False):
+        # A client killed outright leaves jackd waiting on it at its own end.
         for process in self.clients:
             if process.poll() is None:
-                process.kill()
+                if terminate:
+                    process.terminate()
+                else:
+                    process.kill()
             process.wait()
         self.clients = []
 
@@ -101,7 +105,7 @@ class JackdServer(_Server):
 
     def kill(self, terminate=False):
         """Ends the clients and the server (SIGKILL unless `terminate`)."""
-        self.stop_clients()
+        self.stop_clients(terminate)
         if self.server is not None and self.server.poll() is None:
             if terminate:
                 self.server.terminate()
@@ -161,13 +165,19 @@ class PipeWireServer(_Server):
         env = dict(os.environ if base is None else base)
         env.pop("JACK_DEFAULT_SERVER", None)  # pipewire-jack joins the daemon of XDG_RUNTIME_DIR
         env["XDG_RUNTIME_DIR"] = self.runtime
-        env["LD_LIBRARY_PATH"] = pipewire_jack_folder()
+        env["LD_LIBRARY_PATH"] = self.library_path()
         return env
+
+    @staticmethod
+    def library_path():
+        # PipeWire's libjack first, before what the test was given.
+        given = os.environ.get("LD_LIBRARY_PATH")
+        return pipewire_jack_folder() + (":" + given if given else "")
 
     def program_environment(self):
         """Changes for RunningProgram's environment."""
         return {"JACK_DEFAULT_SERVER": None, "XDG_RUNTIME_DIR": self.runtime,
-                "LD_LIBRARY_PATH": pipewire_jack_folder()}
+                "LD_LIBRARY_PATH": self.library_path()}
 
     def running(self):
         return self.daemon is not None and self.daemon.poll() is None and self.jack_tool("jack_lsp")[0] == 0
@@ -181,7 +191,7 @@ class PipeWireServer(_Server):
 
     def kill(self, terminate=False):
         """Ends the clients and the daemon (SIGKILL unless `terminate`)."""
-        self.stop_clients()
+        self.stop_clients(terminate)
         if self.daemon is not None and self.daemon.poll() is None:
             self.daemon.send_signal(signal.SIGTERM if terminate else signal.SIGKILL)
             self.daemon.wait()

@@ -19,6 +19,7 @@ import subprocess
 import sys
 import time
 
+from audio_servers import JackdServer
 from program_support import RunningProgram, centre, click, close_window, visible, wait_for, xdotool
 
 LOST_CAPTION = "Device Lost"
@@ -42,60 +43,20 @@ def read_controls(path):
     return found
 
 
-class JackServer:
-    """jackd on its dummy backend under a name of the test's own, with one
-    MIDI output client (jack_midiseq) for the program to open."""
-
-    def __init__(self, name):
-        self.name = name
-        self.server = None
-        self.keys = None
-
-    def listening(self):
-        prefix = "jack_%s_%d_" % (self.name, os.getuid())
-        return any(entry.startswith(prefix) for entry in os.listdir("/dev/shm"))
-
-    def start(self):
-        self.server = subprocess.Popen(["jackd", "-n", self.name, "--no-realtime", "-t", "20000", "-d", "dummy",
-                                        "-r", "44100", "-p", "1024"], stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
-        wait_for(self.listening, 30, "the JACK server")
-        env = dict(os.environ, JACK_DEFAULT_SERVER=self.name)
-        # A note every second, so the port is a live source.
-        self.keys = subprocess.Popen(["jack_midiseq", KEYS, "44100", "0", "60", "4410"], env=env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        def listed():
-            ports = subprocess.run(["jack_lsp"], env=env, capture_output=True, text=True).stdout
-            return KEYS + ":out" in ports
-        wait_for(listed, 30, "the MIDI output port")
-
-    def kill(self, terminate=False):
-        for process in (self.keys, self.server):
-            if process is not None and process.poll() is None:
-                if terminate:
-                    process.terminate()
-                else:
-                    process.kill()
-                process.wait()
-        self.keys = self.server = None
-
-    def remove_leftovers(self):
-        # A killed server leaves its shared memory behind.
-        for entry in os.listdir("/dev/shm"):
-            if "_%s_" % self.name in entry or entry.endswith("_" + self.name):
-                try:
-                    os.remove(os.path.join("/dev/shm", entry))
-                except OSError:
-                    pass
+def start_keys(server):
+    """jack_midiseq on the server: a note every second, so the port is a live source."""
+    server.spawn("jack_midiseq", KEYS, str(server.rate), "0", "60", str(server.rate // 10))
+    server.wait_for_port(KEYS + ":out")
 
 
 class LossRun:
     """The program on the test's server, with what each scenario does to it."""
 
-    def __init__(self, program, library, jack):
+    def __init__(self, program, library, jack, keys=KEYS, prepare=None, start_client=start_keys):
         self.jack = jack
-        self.run = RunningProgram(program, [library], environment={"JACK_DEFAULT_SERVER": jack.name})
+        self.keys = keys
+        self.start_client = start_client
+        self.run = RunningProgram(program, [library], prepare, environment=jack.program_environment())
         self.sheet_path = self.run.geometry_path + ".options"
         self.lost = []
 
@@ -104,7 +65,7 @@ class LossRun:
         return True
 
     def opened_count(self):
-        return sum(1 for line in self.run.log_lines() if line.startswith("MIDI input opened: " + KEYS))
+        return sum(1 for line in self.run.log_lines() if line.startswith("MIDI input opened: " + self.keys))
 
     def not_opened_count(self):
         return sum(1 for line in self.run.log_lines() if line.startswith("MIDI input not opened"))
@@ -131,8 +92,8 @@ class LossRun:
         assert any("MIDI input" in line for line in self.lost), "\n".join(self.run.log_lines())
 
     def restart_server(self):
-        self.jack.remove_leftovers()
         self.jack.start()
+        self.start_client(self.jack)
 
     def file_new(self):
         tried = self.reopens()
@@ -157,7 +118,7 @@ class LossRun:
         wait_for(lambda: "1108" in read_controls(self.sheet_path), 30, "the MIDI page")
         chosen = read_controls(self.sheet_path)["1108"][2]
         if choose_device:
-            wait_for(lambda: read_controls(self.sheet_path)["1108"][2].startswith(KEYS), 10, "the device listed")
+            wait_for(lambda: read_controls(self.sheet_path)["1108"][2].startswith(self.keys), 10, "the device listed")
             click(*centre(read_controls(self.sheet_path)["1108"][1]))  # its list opens
             time.sleep(0.5)
             xdotool("key", "Home")
@@ -235,8 +196,9 @@ def main():
     # One name throughout: libjack keeps a slot for each server name in its
     # registry, and only a server of the same name takes over the slot of a
     # killed one.
-    jack = JackServer("lvjackloss" + scenario.replace("-", ""))
+    jack = JackdServer("lvjackloss" + scenario.replace("-", ""), 44100)
     jack.start()
+    start_keys(jack)
     run = None
     try:
         run = LossRun(program, library, jack)
@@ -253,8 +215,7 @@ def main():
     finally:
         if run is not None:
             run.run.cleanup()
-        jack.kill(terminate=True)
-        jack.remove_leftovers()
+        jack.cleanup()
 
 
 if __name__ == "__main__":

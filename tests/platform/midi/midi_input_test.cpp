@@ -11,6 +11,7 @@
 
 #include "platform/midi/midi_input.h"
 #include "support/dummy_jack_server.h"
+#include "support/pipewire_test_server.h"
 
 // JACK's ring buffer is lock-free with barriers the thread checker can't see
 // inside the uninstrumented library.
@@ -124,6 +125,48 @@ TEST(MidiInputSystem, DeliversShortMessagesFromAVirtualPort) {
   EXPECT_LE(received.messages[0].second, received.messages[1].second);
   EXPECT_LE(received.messages[1].second, received.messages[2].second);
   EXPECT_LE(received.messages[2].second, sinceStart);
+}
+
+// PipeWire standing in for JACK, as on most performers' machines (run with
+// its libjack loaded): a JACK port of another client is listed, opened and
+// delivers what it sends at the server's 48 kHz.
+TEST(MidiInputSystem, DeliversFromAJackPortOfPipeWire) {
+  if (!lvtest::ProcessUsesPipeWireJack()) GTEST_SKIP() << "run with PipeWire's libjack loaded";
+  if (!lvtest::PipeWireTestServer::Available()) GTEST_SKIP() << "no PipeWire";
+  lvtest::PipeWireTestServer server(48000);
+  ASSERT_TRUE(server.Running());
+  RtMidiOut keys(RtMidi::UNIX_JACK, "Player");
+  keys.openVirtualPort("out");
+
+  auto system = CreateInputSystem();
+  std::vector<std::string> names = system->DeviceNames();
+  ASSERT_NE(std::find(names.begin(), names.end(), "Player:out"), names.end()) << "PipeWire's port is not listed";
+  Received received;
+  std::string error;
+  auto port = system->OpenByName("Player:out", [&](uint32_t m, uint32_t t) { received.Add(m, t); }, &error);
+  ASSERT_TRUE(port) << error;
+  port->Start();
+  auto send = [&](std::vector<unsigned char> bytes) { keys.sendMessage(&bytes); };
+  for (int i = 0; i < 300 && received.Count() == 0; ++i) {
+    send({0xFE});
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  ASSERT_GT(received.Count(), 0u) << "the port never reached the input";
+  received.Clear();
+  send({0x90, 60, 100});
+  send({0x80, 60, 0});
+  std::vector<uint32_t> notes;  // active sensing still on its way is left out
+  {
+    std::unique_lock lock(received.mutex);
+    received.arrived.wait_for(lock, std::chrono::seconds(10), [&] {
+      notes.clear();
+      for (const auto& [message, time] : received.messages)
+        if (message != 0xFE) notes.push_back(message);
+      return notes.size() >= 2;
+    });
+  }
+  port->Stop();
+  EXPECT_EQ(notes, (std::vector<uint32_t>{0x643C90u, 0x003C80u}));
 }
 
 }  // namespace

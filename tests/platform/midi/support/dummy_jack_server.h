@@ -34,10 +34,36 @@ inline bool JackTestServerListening() {
 // joins it.
 class DummyJackServer {
  public:
-  explicit DummyJackServer(int rate = 48000) {
-    const std::string rateText = std::to_string(rate);
+  explicit DummyJackServer(int rate = 48000) : rate_(rate) {
     setenv("JACK_DEFAULT_SERVER", JackTestServerName().c_str(), 1);
     if (JackTestServerListening() || access("/usr/bin/jackd", X_OK) != 0) return;
+    Start();
+  }
+  ~DummyJackServer() { Kill(SIGTERM); }
+  DummyJackServer(const DummyJackServer&) = delete;
+  DummyJackServer& operator=(const DummyJackServer&) = delete;
+
+  // Ends the server this fixture started with `signal`; SIGKILL leaves its
+  // files in /dev/shm behind, as a crash does.
+  void Kill(int signal) {
+    if (pid_ <= 0) return;
+    kill(pid_, signal);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  // Starts the server (again, after Kill), first removing what a killed one
+  // left, and waits for its files.
+  void Start() {
+    if (pid_ > 0) return;
+    const std::string marker = "_" + JackTestServerName() + "_";
+    std::error_code code;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", code)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(marker) != std::string::npos || name.ends_with("_" + JackTestServerName()))
+        std::filesystem::remove(entry.path(), code);
+    }
+    const std::string rateText = std::to_string(rate_);
     pid_ = fork();
     if (pid_ == 0) {
       int quiet = open("/dev/null", O_WRONLY);
@@ -51,15 +77,9 @@ class DummyJackServer {
     for (int i = 0; i < 100 && !JackTestServerListening(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ~DummyJackServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  DummyJackServer(const DummyJackServer&) = delete;
-  DummyJackServer& operator=(const DummyJackServer&) = delete;
 
  private:
+  int rate_;
   pid_t pid_ = -1;
 };
 
