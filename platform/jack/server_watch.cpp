@@ -10,6 +10,7 @@
 #include <semaphore.h>
 
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -39,12 +40,12 @@ class Watch final : public ServerWatch {
     // A client of a server that went away is left open, with its record:
     // closing it would talk to the dead server.
     auto* watched = new Client{this, client, {false}};
-    // jackd calls the one with the reason; PipeWire's libjack only the plain
-    // one, and only for an active client. Without ports or a process
-    // callback the active client takes no part in the server's cycles.
+    // jackd calls the one with the reason, for an inactive client too;
+    // PipeWire's libjack only the plain one, and only for an active client.
+    // Under jackd the client stays inactive, outside the server's cycles.
     jack_on_info_shutdown(client, &Watch::OnInfoShutdown, watched);
     jack_on_shutdown(client, &Watch::OnShutdown, watched);
-    jack_activate(client);
+    if (std::strstr(jack_get_version_string(), "PipeWire") != nullptr) jack_activate(client);
     current_ = watched;
     ++life_;
     users_ = 1;

@@ -12,9 +12,9 @@ namespace jack {
 // Each server the program joins gets a new life number; 0 stands for none.
 using ServerLife = uint64_t;
 
-// Watches the current server through a client of its own (active, with no
-// ports and no process callback) and learns at once when that server goes
-// away: jackd or PipeWire standing in for it. Process-wide; the client is
+// Watches the current server through a client of its own (no ports, active
+// only where PipeWire stands in for JACK) and learns at once when that
+// server goes away. Process-wide; the client is
 // open while any user has joined.
 class ServerWatch {
  public:
