@@ -403,7 +403,14 @@ bool MainDialog::MenuCommand(int id) {
     case ids::kMenuSave: SavePerformance(false); return true;
     case ids::kMenuSaveAs: SavePerformance(true); return true;
     case ids::kMenuExit:
-      QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            exitChosen_ = true;
+            close();
+            exitChosen_ = false;
+          },
+          Qt::QueuedConnection);
       return true;
     case ids::kMenuSaveDefaults: SaveOptionsAsDefaults(); return true;
     case ids::kMenuFullScreen: FullScreen(); return true;
@@ -532,6 +539,10 @@ void MainDialog::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // A recording ends as its stop button ends it, and the performer who
+  // closed is told of one not kept whole (the close is the window's own, or
+  // Exit; a terminate request only logs it).
+  if (performer().State() == lv::Recording) StopCapture(event->spontaneous() || exitChosen_);
   // The program's closing may already have stopped the render thread, and
   // the performance with it (the thread may be stuck in a pass that holds it).
   if (services_.closing) services_.closing();

@@ -93,7 +93,9 @@ class MainDialog final : public QMainWindow {
   void UpdateBankControls();
   void SetBankLabels(int number, const lv::Bank* bank);
   void StartCapture();
-  void StopCapture();
+  // `tellRecordingEnd`: a recording not kept whole is told in a box (not
+  // when the program is ended from outside: the log has it).
+  void StopCapture(bool tellRecordingEnd = true);
   void ReopenMidiInput();
   // Greys the commands that cannot run now.
   void UpdateCommandStates();
@@ -178,6 +180,7 @@ class MainDialog final : public QMainWindow {
   QScrollBar* bankScroll_ = nullptr;
   QMenu* fileMenu_ = nullptr;
   bool attached_ = false;
+  bool exitChosen_ = false;  // the menu's Exit, the performer's own close
 };
 
 }  // namespace ui
