@@ -116,11 +116,14 @@ class AviWriter final : public VideoFileWriter {
     reserveFile_ = ::open(tempPath_.c_str(), O_WRONLY | O_CLOEXEC);
     if (reserveFile_ < 0) reserving_ = false;
     result = avformat_write_header(output_.get(), nullptr);
-    if (result < 0) return Fail("cannot write the AVI header: " + ffmpeg::ErrorText(result));
+    if (result < 0) {
+      diskFull_ = IsDiskFull(AVUNERROR(result));
+      return Fail("cannot write the AVI header: " + ffmpeg::ErrorText(result));
+    }
     avio_flush(output_->pb);
     if (output_->pb->error < 0) return FailWriting(output_->pb->error);
     wholeEnd_ = avio_tell(output_->pb);
-    if (!MakeRoom(0)) return Fail("cannot create " + path_ + ": the disk is full");
+    if (!MakeRoom(0)) return Fail(lastError_);
     return true;
   }
 
@@ -413,11 +416,13 @@ class AviWriter final : public VideoFileWriter {
 }  // namespace
 
 std::unique_ptr<VideoFileWriter> CreateAviWriter(const std::string& path, const VideoFileFormat& format,
-                                                 const CompressorChoice& choice, std::string* error) {
+                                                 const CompressorChoice& choice, std::string* error,
+                                                 bool* diskFull) {
   ffmpeg::Initialize();
   auto writer = std::make_unique<AviWriter>(path, format);
   if (!writer->Create(choice)) {
     if (error) *error = writer->LastError();
+    if (diskFull) *diskFull = writer->DiskFull();
     return nullptr;
   }
   return writer;

@@ -47,8 +47,10 @@ class VideoFileWriter {
 };
 
 // Creates an AVI file with one video stream. Null on failure, with the reason
-// in `error`. Destroying the writer without Close discards the file.
+// in `error` and `diskFull` set when the disk had no room for it. Destroying
+// the writer without Close discards the file.
 std::unique_ptr<VideoFileWriter> CreateAviWriter(const std::string& path, const VideoFileFormat& format,
-                                                 const CompressorChoice& choice, std::string* error);
+                                                 const CompressorChoice& choice, std::string* error,
+                                                 bool* diskFull = nullptr);
 
 }  // namespace media
