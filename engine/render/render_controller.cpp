@@ -189,7 +189,8 @@ void RenderController::NoteWriteStop(bool diskFull, const std::string& reason) {
 }
 
 std::string RenderController::WriteStopText() const {
-  const std::string what = writeStop_->diskFull ? "The disk filled" : "Writing the AVI file failed (" + writeStop_->reason + ")";
+  const std::string what =
+      writeStop_->diskFull ? "The disk filled" : "Writing the AVI file failed (" + writeStop_->reason + ")";
   if (keptParts_.empty()) return what + " before the first frame: nothing was rendered.";
   std::string where = "\"" + keptParts_.front() + "\"";
   if (keptParts_.size() > 1) where += " to \"" + keptParts_.back() + "\"";

@@ -59,14 +59,14 @@ void MainDialog::StartCapture() {
   UpdateCommandStates();
 }
 
-void MainDialog::StopCapture(bool tellRecordingEnd) {
+void MainDialog::StopCapture() {
   if (services_.capture == nullptr || performer().State() != lv::Recording) return;
   const std::string told = services_.capture->StopRecording();
   Item(ids::kStopRecording)->setVisible(false);
   SetStopButtonText(Item(ids::kStopRecording), QString::fromUtf8(kStopRecordingText));
   for (int id : kHiddenWhileRecording) Item(id)->setVisible(true);
   UpdateCommandStates();
-  if (!told.empty() && tellRecordingEnd)
+  if (!told.empty())
     Box(told.c_str(), "Recording error", window::MessageBoxButtons::kOk, window::MessageBoxIcon::kError);
 }
 

@@ -3,6 +3,7 @@
 // render controller.
 #include "capture/capture_recording.h"
 #include "main_dialog/main_dialog_services.h"
+#include "performer/performer.h"
 #include "render/render_controller.h"
 
 namespace ui {
@@ -19,6 +20,11 @@ class EngineCaptureCommands final : public CaptureCommands, private lv::Recordin
     return lv::StartCaptureRecording(performer_, path, this) == lv::RecordStart::Started;
   }
   std::string StopRecording() override { return lv::RecordingEndText(lv::StopCaptureRecording(performer_)); }
+  std::string FinishRecording() override {
+    lv::RecordingKept kept;
+    performer_.FinishRecording(&kept);
+    return lv::RecordingEndText(kept);
+  }
   void PlayCaptureFile() override {
     if (render_ != nullptr) render_->PlayCaptureFile();
   }

@@ -539,10 +539,14 @@ void MainDialog::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  // A recording ends as its stop button ends it, and the performer who
-  // closed is told of one not kept whole (the close is the window's own, or
-  // Exit; a terminate request only logs it).
-  if (performer().State() == lv::Recording) StopCapture(event->spontaneous() || exitChosen_);
+  // A recording's file is finished first, without waiting for the render
+  // thread, and the performer who closed is told of one not kept whole (the
+  // close is the window's own, or Exit; a terminate request only logs it).
+  if (services_.capture != nullptr && performer().State() == lv::Recording) {
+    const std::string told = services_.capture->FinishRecording();
+    if (!told.empty() && (event->spontaneous() || exitChosen_))
+      Box(told.c_str(), "Recording error", window::MessageBoxButtons::kOk, window::MessageBoxIcon::kError);
+  }
   // The program's closing may already have stopped the render thread, and
   // the performance with it (the thread may be stuck in a pass that holds it).
   if (services_.closing) services_.closing();

@@ -93,9 +93,7 @@ class MainDialog final : public QMainWindow {
   void UpdateBankControls();
   void SetBankLabels(int number, const lv::Bank* bank);
   void StartCapture();
-  // `tellRecordingEnd`: a recording not kept whole is told in a box (not
-  // when the program is ended from outside: the log has it).
-  void StopCapture(bool tellRecordingEnd = true);
+  void StopCapture();
   void ReopenMidiInput();
   // Greys the commands that cannot run now.
   void UpdateCommandStates();

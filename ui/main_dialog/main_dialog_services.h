@@ -92,6 +92,9 @@ class CaptureCommands {
   // Halts, closes the capture file and goes back to Live. Returns what the
   // performer is told of a recording not kept whole, empty for one that is.
   virtual std::string StopRecording() = 0;
+  // At the program's close: the recording's file is finished at once,
+  // without waiting for the render thread. Returns what StopRecording does.
+  virtual std::string FinishRecording() = 0;
   virtual void PlayCaptureFile() = 0;
   virtual void RenderCaptureFile() = 0;
   virtual void StopRenderFile() = 0;

@@ -50,7 +50,8 @@ inline DecodedVideo DecodeEveryFrame(const std::string& path) {
     };
     int result;
     while ((result = av_read_frame(format, packet)) >= 0) {
-      if (packet->stream_index == stream && avcodec_send_packet(decoder, packet) < 0) video.error = "a packet was refused";
+      if (packet->stream_index == stream && avcodec_send_packet(decoder, packet) < 0)
+        video.error = "a packet was refused";
       av_packet_unref(packet);
       receive();
     }

@@ -114,16 +114,36 @@ TEST_F(CaptureCommandsTest, AFailedWriteShowsOnTheStopButtonAndTheStopTellsWhatW
             QStringLiteral("Recording MIDI - Press to stop"));
 }
 
-TEST_F(CaptureCommandsTest, ClosingWhileRecordingEndsTheRecordingFirst) {
-  NewPerformance();
-  prompts.file = "/tmp/show.midicap";
-  dialog->Command(ids::kMenuCaptureMidi);
-  capture.stopText = "The disk filled 1.2 seconds into the recording.";
-  Current()->modified = 0;
-  // A close asked for from outside (a terminate request) only logs it.
-  dialog->close();
-  EXPECT_EQ(capture.stops, 1);
-  for (const auto& box : prompts.Boxes()) ADD_FAILURE() << box.text;
+// A close finishes the recording's file first. The performer who closed
+// (the menu's Exit) is told what was kept; a close asked for from outside
+// (a terminate request) only logs it.
+TEST_F(CaptureCommandsTest, ClosingWhileRecordingFinishesTheRecordingFirst) {
+  for (bool byExit : {false, true}) {
+    SCOPED_TRACE(byExit ? "Exit" : "terminate");
+    if (byExit) {  // a dialog of its own after the first close
+      dialog = std::make_unique<ui::MainDialog>(Services());
+      dialog->AttachToPerformer();
+    }
+    NewPerformance();
+    prompts.file = "/tmp/show.midicap";
+    dialog->Command(ids::kMenuCaptureMidi);
+    capture.stopText = "The disk filled 1.2 seconds into the recording.";
+    Current()->modified = 0;
+    const size_t boxesBefore = prompts.Boxes().size();
+    if (byExit) {
+      dialog->Command(ids::kMenuExit);
+      QCoreApplication::processEvents();
+    } else {
+      dialog->close();
+    }
+    EXPECT_EQ(capture.finishes, 1);
+    const std::vector<window::MessageBoxRequest> boxes = prompts.Boxes();
+    ASSERT_EQ(boxes.size(), boxesBefore + (byExit ? 1 : 0));
+    if (byExit) {
+      EXPECT_EQ(boxes.back().text, "The disk filled 1.2 seconds into the recording.");
+    }
+    capture.finishes = 0;
+  }
 }
 
 }  // namespace

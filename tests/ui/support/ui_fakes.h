@@ -227,6 +227,10 @@ class FakeCapture final : public ui::CaptureCommands {
     performer_.SetState(lv::Live);
     return stopText;
   }
+  std::string FinishRecording() override {
+    ++finishes;
+    return stopText;
+  }
   void PlayCaptureFile() override { ++plays; }
   void RenderCaptureFile() override { ++renders; }
   void StopRenderFile() override { ++renderStops; }
@@ -235,7 +239,7 @@ class FakeCapture final : public ui::CaptureCommands {
   std::string stopText;  // what the stop tells
   RecordingTrouble trouble;
   std::vector<std::string> started;
-  int stops = 0, plays = 0, renders = 0, renderStops = 0;
+  int stops = 0, finishes = 0, plays = 0, renders = 0, renderStops = 0;
 
  private:
   lv::Performer& performer_;
