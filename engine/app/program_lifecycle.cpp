@@ -71,7 +71,9 @@ bool ProgramLifecycle::BeginShutdown() {
   // thread, whose pass may never end (a plug-in stuck in its drawing): a
   // recording's file needs only the ring lock, a render's only its own.
   steps_.SaveSettings();
-  if (!performer_.FinishRecording()) sys::Log("The capture recording could not be completed");
+  // A recording logs what it kept and where; one cut short by a full disk
+  // keeps what it wrote before.
+  performer_.FinishRecording();
   steps_.FinishRender();
   renderThreadEnded_ = performer_.Stop(stopWaitMs_);
   return renderThreadEnded_;

@@ -17,10 +17,10 @@ FileDialogRequest CaptureRecordDialog() {
   return request;
 }
 
-RecordStart StartCaptureRecording(Performer& performer, const std::string& path) {
+RecordStart StartCaptureRecording(Performer& performer, const std::string& path, RecordingReports* reports) {
   if (performer.State() != Live) return RecordStart::NotLive;
   std::string error;
-  std::unique_ptr<CaptureWriter> writer = CaptureWriter::Create(path, &error);
+  std::unique_ptr<CaptureWriter> writer = CaptureWriter::Create(path, &error, performer.GetClock(), reports);
   if (writer == nullptr) {
     sys::Log("StartCaptureRecording: %s", error.c_str());
     return RecordStart::FileError;
@@ -29,12 +29,13 @@ RecordStart StartCaptureRecording(Performer& performer, const std::string& path)
   return performer.StartRecording(std::move(writer)) ? RecordStart::Started : RecordStart::NotLive;
 }
 
-bool StopCaptureRecording(Performer& performer) {
-  if (performer.State() != Recording) return true;
+RecordingKept StopCaptureRecording(Performer& performer) {
+  if (performer.State() != Recording) return {};
   performer.SetState(Halted);
-  const bool completed = performer.CloseCaptureFile();
+  RecordingKept kept;
+  performer.CloseCaptureFile(&kept);
   performer.SetState(Live);
-  return completed;
+  return kept;
 }
 
 }  // namespace lv

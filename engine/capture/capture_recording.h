@@ -4,6 +4,7 @@
 #include <string>
 
 #include "capture/file_dialog_request.h"
+#include "capture/recording_kept.h"
 
 namespace lv {
 
@@ -21,11 +22,14 @@ enum class RecordStart {
   FileError,  // the file cannot be created; nothing changed
 };
 
-// Creates the capture file and moves the Performer to Recording.
-RecordStart StartCaptureRecording(Performer& performer, const std::string& path);
+// Creates the capture file and moves the Performer to Recording. `reports`
+// (may be null) hears at once of a write that fails.
+RecordStart StartCaptureRecording(Performer& performer, const std::string& path,
+                                  RecordingReports* reports = nullptr);
 
-// Only while recording: halts, closes the file and goes back to Live. False
-// when the recording could not be completed (the target is left as it was).
-bool StopCaptureRecording(Performer& performer);
+// Only while recording: halts, closes the file and goes back to Live. Says
+// what was kept; a recording not kept whole keeps every whole record written
+// before the failure, at its name when nothing was recorded.
+RecordingKept StopCaptureRecording(Performer& performer);
 
 }  // namespace lv

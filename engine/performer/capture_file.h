@@ -2,6 +2,7 @@
 // The open MIDI capture file as the frame loop uses it.
 #include <cstdint>
 
+#include "capture/recording_kept.h"
 #include "performer/midi_event.h"
 
 namespace lv {
@@ -21,6 +22,8 @@ class CaptureFile {
   virtual bool Feed(Performer& performer, uint32_t now) = 0;
   // Finishes the file; false when anything written to it was lost.
   virtual bool Close() { return true; }
+  // A recording's file: what it holds, and after Close where it lies.
+  virtual const RecordingKept* Recorded() const { return nullptr; }
 };
 
 }  // namespace lv

@@ -50,6 +50,7 @@ class CaptureAudio;
 class CaptureFile;
 class FrameDevice;
 class MessageWindow;
+struct RecordingKept;
 
 class Performer {
  public:
@@ -185,14 +186,16 @@ class Performer {
   // file cannot be opened or another capture file is open.
   bool StartPlayback(const std::string& path, float framesPerSecond, FrameCallback callback, void* argument);
   // Takes the capture file away under the ring lock, then closes the one the
-  // Performer keeps. False when closing lost data.
-  bool CloseCaptureFile();
+  // Performer keeps. False when closing lost data (a recording not kept
+  // whole at its name: its file says what was kept, and where).
+  // `kept`, when given, learns what a recording kept.
+  bool CloseCaptureFile(RecordingKept* kept = nullptr);
   // At the program's end: a recording in progress is finished (its file
   // closed and moved to its name) without waiting for the pass in progress,
   // which may never end; the state stays Recording, with no file to write.
   // Also a recording halted on the way (a display switch that failed for
   // good). False when closing lost data.
-  bool FinishRecording();
+  bool FinishRecording(RecordingKept* kept = nullptr);
   // What playback needs of the audio input: closing it and the spectrum it
   // loads recorded spectra into.
   void SetCaptureAudio(CaptureAudio* audio) { captureAudio_.store(audio); }
@@ -209,6 +212,8 @@ class Performer {
   void SetChannelMask(uint32_t mask) { channelMask_.store(mask); }
   uint32_t ChannelMask() const { return channelMask_.load(); }
   Performance* GetPerformance() const { return performance_.load(); }
+  // The millisecond clock the loop and the capture files are timed by.
+  Clock GetClock() const { return clock_; }
   Performance* PerformanceBeingLoaded() const { return performanceBeingLoaded_.load(); }
   void SetPerformanceBeingLoaded(Performance* performance) { performanceBeingLoaded_.store(performance); }
   Bank* ChannelBank(uint8_t channel) const { return channelBanks_[channel & 15].load(); }

@@ -46,22 +46,23 @@ bool Performer::StartPlayback(const std::string& path, float framesPerSecond, Fr
   return true;
 }
 
-bool Performer::CloseCaptureFile() {
+bool Performer::CloseCaptureFile(RecordingKept* kept) {
   sys::CriticalSectionLock ring(ringLock_);
   CaptureFile* file = capture_.exchange(nullptr);
   // A file handed in through SetCaptureFile is its owner's to close.
   if (file == nullptr || file != ownedCapture_.get()) return true;
   const bool closed = file->Close();
+  if (kept != nullptr && file->Recorded() != nullptr) *kept = *file->Recorded();
   ownedCapture_.reset();
   recordingKept_.store(false);
   return closed;
 }
 
-bool Performer::FinishRecording() {
+bool Performer::FinishRecording(RecordingKept* kept) {
   // Only a recording's file: its records are written under the ring lock
   // alone, while a playing file is read by the pass without it.
   if (!recordingKept_.load()) return true;
-  return CloseCaptureFile();
+  return CloseCaptureFile(kept);
 }
 
 }  // namespace lv

@@ -79,6 +79,12 @@ void RenderController::RenderCaptureFile() {
   capturePath_ = capture;
   format_ = {performance->width, performance->height, kRenderFrameRate};
   partCount_ = 0;
+  {
+    std::lock_guard file(fileLock_);
+    keptParts_.clear();
+    framesKept_ = 0;
+    writeStop_.reset();
+  }
   targetName_ = *target;
   currentPartName_ = targetName_;
 
@@ -155,6 +161,7 @@ bool RenderController::WriteGrabbedFrame(const FrameView& view) {
   if (!writer_->WriteFrame(view.pixels, view.pitch, media::PixelOrder::BGRX)) {
     sys::Log("RenderController: Unable to write frame %lld: %s", static_cast<long long>(frameIndex_),
              writer_->LastError().c_str());
+    NoteWriteStop(writer_->DiskFull(), writer_->LastError());
     return false;
   }
   ++frameIndex_;
@@ -162,12 +169,32 @@ bool RenderController::WriteGrabbedFrame(const FrameView& view) {
   if (byteCount_ > partBytes_) {
     if (!ReleaseStreams()) return false;
     NextPartName();
-    if (!CreateAvi()) {
-      pendingError_ = kAviCreateErrorText;
+    bool diskFull = false;
+    std::string error;
+    if (!CreateAvi(&diskFull, &error)) {
+      // Full, the disk ends the render as a failed write does; otherwise
+      // the part itself could not be made.
+      if (diskFull)
+        NoteWriteStop(true, error);
+      else
+        pendingError_ = kAviCreateErrorText;
       return false;
     }
   }
   return true;
+}
+
+void RenderController::NoteWriteStop(bool diskFull, const std::string& reason) {
+  if (!writeStop_) writeStop_ = WriteStop{diskFull, reason};
+}
+
+std::string RenderController::WriteStopText() const {
+  const std::string what =
+      writeStop_->diskFull ? "The disk filled" : "Writing the AVI file failed (" + writeStop_->reason + ")";
+  if (keptParts_.empty()) return what + " before the first frame: nothing was rendered.";
+  std::string where = "\"" + keptParts_.front() + "\"";
+  if (keptParts_.size() > 1) where += " to \"" + keptParts_.back() + "\"";
+  return what + " after frame " + std::to_string(framesKept_) + ": the frames up to it were kept in " + where + ".";
 }
 
 void RenderController::StopRenderFile() {
@@ -202,11 +229,19 @@ bool RenderController::ReleaseStreams() {
   bool kept = true;
   if (writer_ != nullptr) {
     // A part without a frame is no video: dropping it leaves the file that
-    // was at its name alone.
-    if (writer_->FramesWritten() > 0 && !writer_->Close()) {
-      sys::Log("RenderController: Unable to finish %s: %s", currentPartName_.c_str(), writer_->LastError().c_str());
-      if (!pendingError_) pendingError_ = kAviCreateErrorText;
-      kept = false;
+    // was at its name alone. One whose writing failed keeps the frames
+    // written before.
+    if (writer_->FramesWritten() > 0) {
+      if (!writer_->Close()) {
+        sys::Log("RenderController: %s was not finished whole: %s", currentPartName_.c_str(),
+                 writer_->LastError().c_str());
+        NoteWriteStop(writer_->DiskFull(), writer_->LastError());
+        kept = false;
+      }
+      if (writer_->FramesKept() > 0) {
+        keptParts_.push_back(currentPartName_);
+        framesKept_ += writer_->FramesKept();
+      }
     }
     writer_.reset();
   }
@@ -230,13 +265,14 @@ void RenderController::NextPartName() {
   currentPartName_ = TargetStem() + suffix;
 }
 
-bool RenderController::CreateAvi() {
+bool RenderController::CreateAvi(bool* diskFull, std::string* reason) {
   std::string error;
-  writer_ = media::CreateAviWriter(currentPartName_, format_, choice_, &error);
+  writer_ = media::CreateAviWriter(currentPartName_, format_, choice_, &error, diskFull);
   frameIndex_ = 0;
   byteCount_ = 0;
   if (writer_ == nullptr) {
     sys::Log("RenderController: %s", error.c_str());
+    if (reason != nullptr) *reason = error;
     return false;
   }
   return true;
@@ -259,8 +295,19 @@ void RenderController::FinishParts() {
     const std::string first = TargetStem() + "_000.avi";
     std::error_code code;
     if (std::filesystem::exists(targetName_, code)) std::filesystem::rename(targetName_, first, code);
-    if (code) sys::Log("RenderController: Unable to rename %s: %s", targetName_.c_str(), code.message().c_str());
+    if (code)
+      sys::Log("RenderController: Unable to rename %s: %s", targetName_.c_str(), code.message().c_str());
+    else if (!keptParts_.empty() && keptParts_.front() == targetName_)
+      keptParts_.front() = first;
   }
+  if (writeStop_) {
+    const std::string text = WriteStopText();
+    sys::Log("RenderController: %s", text.c_str());
+    pendingError_ = text;
+    writeStop_.reset();
+  }
+  keptParts_.clear();
+  framesKept_ = 0;
   partCount_ = 0;
   byteCount_ = 0;
 }

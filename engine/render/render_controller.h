@@ -74,8 +74,9 @@ class RenderController {
   // Finishes the current part; false when it could not be kept.
   bool ReleaseStreams();
   void NextPartName();
-  // Creates the current part; false with the reason logged.
-  bool CreateAvi();
+  // Creates the current part; false with the reason logged (and given, and
+  // whether it was a full disk).
+  bool CreateAvi(bool* diskFull = nullptr, std::string* reason = nullptr);
 
   static FileDialogRequest CaptureFileDialog();
   static FileDialogRequest TargetFileDialog();
@@ -92,8 +93,12 @@ class RenderController {
   // Under the file lock: the grabbed frame into the current part, and the
   // next part begun when this one is full.
   bool WriteGrabbedFrame(const FrameView& view);
-  // Under the file lock: the current part finished, the first part renamed.
+  // Under the file lock: the current part finished, the first part renamed,
+  // and a render cut short by a failed write told what was kept.
   void FinishParts();
+  // Under the file lock: why frames stopped being written.
+  void NoteWriteStop(bool diskFull, const std::string& reason);
+  std::string WriteStopText() const;
   std::string TargetStem() const;
 
   Performer& performer_;
@@ -117,6 +122,17 @@ class RenderController {
   int64_t frameIndex_ = 0;
   int64_t byteCount_ = 0;
   bool grabbing_ = false;  // the grabber holds device copies
+  // The parts finished with frames in them, by their names as written, and
+  // the frames they hold.
+  std::vector<std::string> keptParts_;
+  int64_t framesKept_ = 0;
+  // Set when a write failed (a full disk): the render ends keeping the
+  // frames before it, and the stop says so.
+  struct WriteStop {
+    bool diskFull = false;
+    std::string reason;
+  };
+  std::optional<WriteStop> writeStop_;
   // Set on the render thread, shown by StopRenderFile on the user-interface
   // thread: the render thread never opens a message box.
   std::optional<std::string> pendingError_;

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "ffmpeg_support.h"
 #include "platform/media/video_file_writer.h"
 #include "platform/sys/unfinished_name.h"
@@ -20,6 +23,16 @@ namespace {
 constexpr int kMaxSide = 16384;
 constexpr int kDefaultQuality = 75;  // what compressors offer when the user picks nothing
 constexpr int kRowAlignment = 64;    // pixels each row of the converter's input is padded to
+// Room kept on the disk ahead of the file, so that when the disk fills the
+// file can still be finished with its index: each frame's index entries
+// (the first index and the extended one), the headers rewritten, and a frame
+// chunk's own header and padding.
+constexpr int64_t kIndexBytesPerFrame = 32;
+constexpr int64_t kFinishBytes = 64 * 1024;
+constexpr int64_t kChunkOverhead = 16;
+constexpr int64_t kReserveStep = 2 * 1024 * 1024;  // taken at a time, fewer calls
+
+bool IsDiskFull(int code) { return code == ENOSPC || code == EDQUOT; }
 
 struct OutputCloser {
   void operator()(AVFormatContext* context) const {
@@ -61,6 +74,7 @@ class AviWriter final : public VideoFileWriter {
 
   ~AviWriter() override {
     if (!closed_) Discard();
+    if (reserveFile_ >= 0) ::close(reserveFile_);
   }
 
   bool Create(const CompressorChoice& choice) {
@@ -99,14 +113,24 @@ class AviWriter final : public VideoFileWriter {
     if (!packet_) return Fail("out of memory");
     result = avio_open(&output_->pb, tempPath_.c_str(), AVIO_FLAG_WRITE);
     if (result < 0) return Fail("cannot create " + path_ + ": " + ffmpeg::ErrorText(result));
+    // The same file again, only to keep room on the disk ahead of it.
+    reserveFile_ = ::open(tempPath_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (reserveFile_ < 0) reserving_ = false;
     result = avformat_write_header(output_.get(), nullptr);
-    if (result < 0) return Fail("cannot write the AVI header: " + ffmpeg::ErrorText(result));
+    if (result < 0) {
+      diskFull_ = IsDiskFull(AVUNERROR(result));
+      return Fail("cannot write the AVI header: " + ffmpeg::ErrorText(result));
+    }
+    avio_flush(output_->pb);
+    if (output_->pb->error < 0) return FailWriting(output_->pb->error);
+    wholeEnd_ = avio_tell(output_->pb);
+    if (!MakeRoom(0)) return Fail(lastError_);
     return true;
   }
 
   bool WriteFrame(const uint8_t* pixels, int stride, PixelOrder order) override {
     if (closed_) return Fail("the file is closed");
-    if (failed_) return false;
+    if (failed_ || outOfRoom_) return false;
     if (!pixels || std::abs(stride) < format_.width * 4) {
       lastError_ = "a frame needs " + std::to_string(format_.width) + " pixels of 4 bytes per row";
       return false;
@@ -117,33 +141,44 @@ class AviWriter final : public VideoFileWriter {
   }
 
   bool Close() override {
-    if (closed_) return !failed_;
+    if (closed_) return !failed_ && !outOfRoom_;
     closed_ = true;
-    if (!failed_ && encoder_) SendToEncoder(nullptr);
+    // Out of room, the frames still in the compressor are dropped: the room
+    // kept is the index's.
+    if (!failed_ && !outOfRoom_ && encoder_) SendToEncoder(nullptr);
     if (!failed_) {
       int result = av_write_trailer(output_.get());
-      if (result < 0) Fail("cannot finish the AVI file: " + ffmpeg::ErrorText(result));
+      if (result < 0) FailWriting(result);
     }
-    if (!failed_ && output_->pb->error < 0) Fail("cannot write " + path_ + ": " + ffmpeg::ErrorText(output_->pb->error));
+    if (!failed_ && output_->pb->error < 0) FailWriting(output_->pb->error);
     int closeResult = avio_closep(&output_->pb);
-    if (!failed_ && closeResult < 0) Fail("cannot write " + path_ + ": " + ffmpeg::ErrorText(closeResult));
-    if (!failed_ && uncompressed_ && !MarkBottomUpFrames(tempPath_, UncompressedStride(format_.width)))
-      Fail("cannot finish the AVI header of " + path_);
+    if (!failed_ && closeResult < 0) FailWriting(closeResult);
     if (failed_) {
-      Discard();
-      return false;
+      // A write failed part-way: the frames written whole before it are kept
+      // as a file without an index, which players read from start to end.
+      if (framesKept_ == 0 || ::truncate(tempPath_.c_str(), wholeEnd_) != 0) {
+        Discard();
+        framesKept_ = 0;
+        return false;
+      }
     }
+    if (uncompressed_ && !MarkBottomUpFrames(tempPath_, UncompressedStride(format_.width)) && !failed_)
+      Fail("cannot finish the AVI header of " + path_);
+    ReleaseRoom();
     std::error_code code;
     std::filesystem::rename(tempPath_, path_, code);
     if (code) {
       Fail("cannot move the finished file to " + path_ + ": " + code.message());
       Discard();
+      framesKept_ = 0;
       return false;
     }
-    return true;
+    return !failed_ && !outOfRoom_;
   }
 
   int64_t FramesWritten() const override { return frames_; }
+  int64_t FramesKept() const override { return framesKept_; }
+  bool DiskFull() const override { return diskFull_; }
   int64_t BytesWritten() const override { return bytes_; }
   const std::string& LastError() const override { return lastError_; }
 
@@ -280,14 +315,64 @@ class AviWriter final : public VideoFileWriter {
   }
 
   bool WritePacket(AVPacket* packet) {
+    const int64_t size = packet->size;
+    if (!MakeRoom(size)) {
+      av_packet_unref(packet);
+      return false;
+    }
     av_packet_rescale_ts(packet, frameTimeBase_, stream_->time_base);
     packet->stream_index = stream_->index;
-    const int64_t size = packet->size;
     int result = av_interleaved_write_frame(output_.get(), packet);
     av_packet_unref(packet);
-    if (result < 0) return Fail("cannot write " + path_ + ": " + ffmpeg::ErrorText(result));
+    if (result < 0) return FailWriting(result);
+    // Each frame goes to the disk as it comes, so a write that fails leaves
+    // every frame before it whole.
+    avio_flush(output_->pb);
+    if (output_->pb->error < 0) return FailWriting(output_->pb->error);
     bytes_ += size;
+    ++framesKept_;
+    wholeEnd_ = avio_tell(output_->pb);
     return true;
+  }
+
+  // Keeps room on the disk for the next `packetBytes` and the index of every
+  // frame up to it. False when the disk is full: the file so far stays sound
+  // and can still be finished.
+  bool MakeRoom(int64_t packetBytes) {
+    if (!reserving_) return true;
+    const int64_t needed = avio_tell(output_->pb) + packetBytes + kChunkOverhead +
+                           (framesKept_ + 1) * kIndexBytesPerFrame + kFinishBytes;
+    if (needed <= reservedEnd_) return true;
+    for (int64_t wanted : {needed + kReserveStep, needed}) {
+      if (::fallocate(reserveFile_, FALLOC_FL_KEEP_SIZE, reservedEnd_, wanted - reservedEnd_) == 0) {
+        reservedEnd_ = wanted;
+        return true;
+      }
+      if (!IsDiskFull(errno)) break;
+    }
+    if (IsDiskFull(errno)) {
+      diskFull_ = outOfRoom_ = true;
+      lastError_ = "cannot write " + path_ + ": the disk is full";
+      return false;
+    }
+    // The filesystem keeps no room ahead: a full disk shows in a write.
+    reserving_ = false;
+    return true;
+  }
+
+  // The room kept past the end of the finished file goes back to the disk.
+  void ReleaseRoom() {
+    if (reserveFile_ < 0) return;
+    const off_t end = ::lseek(reserveFile_, 0, SEEK_END);
+    if (end >= 0 && reservedEnd_ > end)
+      ::fallocate(reserveFile_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, end, reservedEnd_ - end);
+    ::close(reserveFile_);
+    reserveFile_ = -1;
+  }
+
+  bool FailWriting(int result) {
+    diskFull_ = diskFull_ || IsDiskFull(AVUNERROR(result));
+    return Fail("cannot write " + path_ + ": " + ffmpeg::ErrorText(result));
   }
 
   bool Fail(const std::string& reason) {
@@ -317,6 +402,13 @@ class AviWriter final : public VideoFileWriter {
   ffmpeg::ScalerPtr scaler_;
   int64_t frames_ = 0;
   int64_t bytes_ = 0;
+  int64_t framesKept_ = 0;  // frames whose data lies whole in the file
+  int64_t wholeEnd_ = 0;    // where the last of them ends
+  int reserveFile_ = -1;
+  bool reserving_ = true;
+  int64_t reservedEnd_ = 0;
+  bool outOfRoom_ = false;  // a frame was refused for lack of room; the file is sound
+  bool diskFull_ = false;
   bool failed_ = false;
   bool closed_ = false;
   std::string lastError_;
@@ -325,11 +417,13 @@ class AviWriter final : public VideoFileWriter {
 }  // namespace
 
 std::unique_ptr<VideoFileWriter> CreateAviWriter(const std::string& path, const VideoFileFormat& format,
-                                                 const CompressorChoice& choice, std::string* error) {
+                                                 const CompressorChoice& choice, std::string* error,
+                                                 bool* diskFull) {
   ffmpeg::Initialize();
   auto writer = std::make_unique<AviWriter>(path, format);
   if (!writer->Create(choice)) {
     if (error) *error = writer->LastError();
+    if (diskFull) *diskFull = writer->DiskFull();
     return nullptr;
   }
   return writer;

@@ -1,4 +1,7 @@
 // Recording MIDI to a capture file, and reopening the MIDI input.
+#include <QAbstractButton>
+#include <QMetaObject>
+
 #include "dialogs/program_ids.h"
 #include "main_dialog/main_dialog.h"
 #include "platform/window/common_dialogs.h"
@@ -6,12 +9,18 @@
 namespace ui {
 namespace {
 
+constexpr char kStopRecordingText[] = "Recording MIDI - Press to stop";
+
 // Hidden while recording, in this order.
 constexpr int kHiddenWhileRecording[] = {
     ids::kAssign,    ids::kEdit,       ids::kReassign,   ids::kPriority,   ids::kDeleteNote, ids::kRename,
     ids::kCreateNew, ids::kListPatches, ids::kDeleteBank, ids::kNotesGroup, ids::kBankGroup,  ids::kBankNumber,
     ids::kBankScroll, ids::kBankName,  ids::kUseKeyboard, ids::kKeyboardField, ids::kKeyboardHint1,
     ids::kKeyboardHint2};
+
+void SetStopButtonText(QWidget* button, const QString& text) {
+  if (auto* stop = qobject_cast<QAbstractButton*>(button)) stop->setText(text);
+}
 
 }  // namespace
 
@@ -30,7 +39,17 @@ void MainDialog::StartCapture() {
   request.pathMustExist = true;
   const std::optional<std::string> path = window::GetSaveFileName(request);
   if (!path) return;
-  if (!services_.capture->StartRecording(*path)) {
+  // A write that fails (a full disk) is told on the stop button at once:
+  // the show goes on, and a box would stand in the performer's way.
+  auto trouble = [this](const std::string& text) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, label = QString::fromStdString(text)] {
+          if (performer().State() == lv::Recording) SetStopButtonText(Item(ids::kStopRecording), label);
+        },
+        Qt::QueuedConnection);
+  };
+  if (!services_.capture->StartRecording(*path, trouble)) {
     Box("There was a problem initiating record mode.", "Recording error", window::MessageBoxButtons::kOk,
         window::MessageBoxIcon::kError);
     return;
@@ -42,10 +61,13 @@ void MainDialog::StartCapture() {
 
 void MainDialog::StopCapture() {
   if (services_.capture == nullptr || performer().State() != lv::Recording) return;
-  services_.capture->StopRecording();
+  const std::string told = services_.capture->StopRecording();
   Item(ids::kStopRecording)->setVisible(false);
+  SetStopButtonText(Item(ids::kStopRecording), QString::fromUtf8(kStopRecordingText));
   for (int id : kHiddenWhileRecording) Item(id)->setVisible(true);
   UpdateCommandStates();
+  if (!told.empty())
+    Box(told.c_str(), "Recording error", window::MessageBoxButtons::kOk, window::MessageBoxIcon::kError);
 }
 
 void MainDialog::ReopenMidiInput() {

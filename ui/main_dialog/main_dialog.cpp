@@ -403,7 +403,14 @@ bool MainDialog::MenuCommand(int id) {
     case ids::kMenuSave: SavePerformance(false); return true;
     case ids::kMenuSaveAs: SavePerformance(true); return true;
     case ids::kMenuExit:
-      QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            exitChosen_ = true;
+            close();
+            exitChosen_ = false;
+          },
+          Qt::QueuedConnection);
       return true;
     case ids::kMenuSaveDefaults: SaveOptionsAsDefaults(); return true;
     case ids::kMenuFullScreen: FullScreen(); return true;
@@ -531,6 +538,14 @@ void MainDialog::closeEvent(QCloseEvent* event) {
   if (PromptSaveModified() == window::kIdCancel) {
     event->ignore();
     return;
+  }
+  // A recording's file is finished first, without waiting for the render
+  // thread, and the performer who closed is told of one not kept whole (the
+  // close is the window's own, or Exit; a terminate request only logs it).
+  if (services_.capture != nullptr && performer().State() == lv::Recording) {
+    const std::string told = services_.capture->FinishRecording();
+    if (!told.empty() && (event->spontaneous() || exitChosen_))
+      Box(told.c_str(), "Recording error", window::MessageBoxButtons::kOk, window::MessageBoxIcon::kError);
   }
   // The program's closing may already have stopped the render thread, and
   // the performance with it (the thread may be stuck in a pass that holds it).

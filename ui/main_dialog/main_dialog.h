@@ -185,6 +185,7 @@ class MainDialog final : public QMainWindow {
   QScrollBar* bankScroll_ = nullptr;
   QMenu* fileMenu_ = nullptr;
   bool attached_ = false;
+  bool exitChosen_ = false;  // the menu's Exit, the performer's own close
 };
 
 }  // namespace ui

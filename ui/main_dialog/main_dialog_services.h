@@ -4,6 +4,7 @@
 // adapter, and tests with a fake. A piece left null makes the commands that
 // need it unavailable (their controls stay disabled).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,11 +92,18 @@ class DisplayControl {
 class CaptureCommands {
  public:
   virtual ~CaptureCommands() = default;
+  // Called on any thread at the first write of a recording that fails, with
+  // the stop button's new text; must not wait.
+  using RecordingTrouble = std::function<void(const std::string& buttonText)>;
   // Creates the capture file and starts recording; false when the file
   // cannot be created (nothing changed).
-  virtual bool StartRecording(const std::string& path) = 0;
-  // Halts, closes the capture file and goes back to Live.
-  virtual void StopRecording() = 0;
+  virtual bool StartRecording(const std::string& path, RecordingTrouble trouble) = 0;
+  // Halts, closes the capture file and goes back to Live. Returns what the
+  // performer is told of a recording not kept whole, empty for one that is.
+  virtual std::string StopRecording() = 0;
+  // At the program's close: the recording's file is finished at once,
+  // without waiting for the render thread. Returns what StopRecording does.
+  virtual std::string FinishRecording() = 0;
   virtual void PlayCaptureFile() = 0;
   virtual void RenderCaptureFile() = 0;
   virtual void StopRenderFile() = 0;

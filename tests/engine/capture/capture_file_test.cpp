@@ -77,7 +77,7 @@ TEST_F(CaptureFileTest, ARecordingHoldsEventsStampedOnOneClockAndASpectrumAfterE
   performer.RunPass();
   EXPECT_EQ(ReadBytes(target), CaptureBytes{}.Event(Message(0xF8), 1).bytes) << "replaced before the stop";
 
-  EXPECT_TRUE(lv::StopCaptureRecording(performer));
+  EXPECT_TRUE(lv::StopCaptureRecording(performer).Whole());
   EXPECT_EQ(performer.State(), lv::Live);
   performer.PushMidi({Message(0xF8), 2000});
   performer.RunPass();

@@ -61,7 +61,7 @@ TEST(CaptureThreads, StoppingARecordingWhileEventsArriveLeavesOnlyWholeRecords) 
     const int passesAtStart = audio.passes.load();
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (audio.passes.load() < passesAtStart + 2 && std::chrono::steady_clock::now() < giveUp) sys::Sleep(1);
-    EXPECT_TRUE(lv::StopCaptureRecording(performer));
+    EXPECT_TRUE(lv::StopCaptureRecording(performer).Whole());
     sys::Sleep(5);
     pushing = false;
     midi.join();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../capture/capture_test_support.h"
+#include "ffmpeg_decode.h"
 #include "performance/performance.h"
 #include "performer/message_window.h"
 #include "performer/performer.h"
@@ -17,6 +18,7 @@
 #include "render/compressor_chooser.h"
 #include "render/frame_grabber.h"
 #include "render/render_prompts.h"
+#include "small_disk.h"
 #include "test_plug.h"
 #include "test_show.h"
 
@@ -358,6 +360,66 @@ TEST_F(RenderControllerTest, ANextPartThatCannotBeCreatedEndsTheRenderAndIsRepor
   EXPECT_EQ(audio.reopens, 1);
   EXPECT_EQ(DecodeFrames(folder / (stem + "_000.avi")).size(), 4u);
   EXPECT_FALSE(std::filesystem::exists(folder / (stem + ".avi")));
+}
+
+// A render onto a small disk that fills: every frame written before is kept
+// at the part's name, FFmpeg decodes each of them, and the stop says after
+// which frame the disk filled and where the frames are. Rendered whole, one
+// part or split into parts of four frames, the disk fills in the first part
+// or in a later one.
+TEST_F(RenderControllerTest, ARenderThatFillsTheDiskKeepsEveryFrameWrittenAndSaysWhere) {
+  constexpr int64_t kFrameBytes = 64 * 48 * 3;
+  const struct {
+    const char* name;
+    int64_t partBytes;
+    size_t leave;  // bytes left free for the render
+    std::vector<std::string> files;
+  } cases[] = {
+      {"one part", lv::RenderController::kPartBytes, 160 << 10, {"Rendu été.avi"}},
+      {"the first of its parts", kFrameBytes * 3 + 4608, 100 << 10, {"Rendu été.avi"}},
+      {"a later part", kFrameBytes * 3 + 4608, 200 << 10,
+       {"Rendu été_000.avi", "Rendu été_001.avi", "Rendu été_002.avi"}},
+  };
+  // The note plays for three seconds: 90 frames, far more than fit.
+  CaptureBytes{}.Event(Message(0x90, kRedNote, 100), 0).Event(Message(0xF8), 3000).Save(capturePath);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallDisk disk(1 << 20);
+    LV_NEED_SMALL_DISK(disk);
+    disk.FillLeaving(c.leave);
+    prompts.saveAnswer = disk / "Rendu été.avi";
+    prompts.errors.clear();
+    mainDialog.Clear();
+    controller.SetPartBytes(c.partBytes);
+    controller.RenderCaptureFile();
+    ASSERT_TRUE(controller.Active());
+    RenderToTheEnd();
+    EXPECT_EQ(performer.State(), lv::Live);
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(disk / ""))
+      if (entry.path().filename() != "filler") names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.files) << "a part lost, or a .partial left behind";
+
+    int frames = 0;
+    for (const std::string& name : names) {
+      const DecodedVideo video = DecodeEveryFrame(disk / name);
+      EXPECT_EQ(video.error, "") << name;
+      EXPECT_EQ(video.width, 64);
+      EXPECT_EQ(video.height, 48);
+      EXPECT_EQ(DecodeFrames(disk / name).size(), size_t(video.Frames())) << name;
+      frames += video.Frames();
+    }
+    EXPECT_GT(frames, 0);
+    EXPECT_LT(frames, 90);
+    const std::string where = names.size() == 1 ? "\"" + (disk / names[0]).string() + "\""
+                                                : "\"" + (disk / names.front()).string() + "\" to \"" +
+                                                      (disk / names.back()).string() + "\"";
+    EXPECT_EQ(prompts.errors, std::vector<std::string>{"The disk filled after frame " + std::to_string(frames) +
+                                                       ": the frames up to it were kept in " + where +
+                                                       ". | Recording error"});
+  }
 }
 
 TEST_F(RenderControllerTest, AFrameThatCannotBeCopiedEndsTheRenderKeepingTheFramesBefore) {

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include "../../engine/support/ffmpeg_decode.h"
 #include "encoded_clips.h"
 #include "media_test_support.h"
 #include "platform/media/video_encoders.h"
@@ -281,10 +282,11 @@ TEST(AviWriter, AFileLeftByAKilledRenderIsListedReadAndKept) {
   EXPECT_EQ(ReadWholeFile(unfinished), leftOver);
 }
 
-// A disk that fills up mid-render: the write or the close fails, Close says
-// so, and nothing is left under the target name. Run in a child process whose
-// file size limit stands in for the full disk.
-TEST(AviWriter, AFailedWriteMakesCloseFailAndLeavesNoFile) {
+// A write that fails mid-render on a filesystem that keeps no room ahead
+// (a child process whose file size limit stands in for it): Close says so,
+// and the frames written whole before the failure are kept at the target as
+// a file without an index, which FFmpeg reads from start to end.
+TEST(AviWriter, AFailedWriteKeepsTheWholeFramesBeforeIt) {
   ScratchFolder folder;
   const std::string path = folder.File("full.avi");
   pid_t child = fork();
@@ -294,18 +296,30 @@ TEST(AviWriter, AFailedWriteMakesCloseFailAndLeavesNoFile) {
     rlimit limit{256 * 1024, 256 * 1024};
     setrlimit(RLIMIT_FSIZE, &limit);
     auto writer = CreateAviWriter(path, {854, 48}, {}, nullptr);
-    if (!writer) _exit(2);
+    if (!writer) _exit(10);
     Picture picture(854, 48);
-    for (int i = 0; i < 8; ++i) writer->WriteFrame(picture.bytes.data(), picture.stride, PixelOrder::BGRX);
+    int taken = 0;
+    for (int i = 0; i < 8; ++i) {
+      picture.Paint(FrameColours(i), PixelOrder::BGRX);
+      if (writer->WriteFrame(picture.bytes.data(), picture.stride, PixelOrder::BGRX)) ++taken;
+    }
     bool closed = writer->Close();
-    _exit(closed ? 1 : 0);
+    _exit(closed ? 11 : static_cast<int>(writer->FramesKept()) * 8 + taken);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "Close reported a truncated file as written";
-  EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+  ASSERT_NE(WEXITSTATUS(status), 11) << "Close reported a cut file as whole";
+  ASSERT_NE(WEXITSTATUS(status), 10);
+  const int kept = WEXITSTATUS(status) / 8;
+  EXPECT_EQ(kept, WEXITSTATUS(status) % 8) << "kept frames are the frames taken";
+  // 256 KiB hold the header and two frames of 123 KiB.
+  EXPECT_EQ(kept, 2);
+  ExpectFramesRead(path, 854, 48, kept, 0);
+  const lvtest::DecodedVideo decoded = lvtest::DecodeEveryFrame(path);
+  EXPECT_EQ(decoded.error, "");
+  EXPECT_EQ(decoded.Frames(), kept);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "a .partial left behind";
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // Recording MIDI, and the commands a recording or playback must refuse.
 #include <filesystem>
+#include <thread>
+
+#include <QCoreApplication>
 
 #include "main_dialog/engine_capture_commands.h"
 #include "main_dialog_fixture.h"
@@ -75,15 +78,72 @@ TEST_F(CaptureCommandsTest, EngineRecordingWritesTheCaptureFileUntilStopped) {
   ui::EngineCaptureCommands engine(performer, nullptr);
   const std::string path = (std::filesystem::temp_directory_path() / "ui-recording.midicap").string();
   std::filesystem::remove(path);
-  ASSERT_TRUE(engine.StartRecording(path));
+  ASSERT_TRUE(engine.StartRecording(path, nullptr));
   EXPECT_EQ(performer.State(), lv::Recording);
   EXPECT_NE(performer.GetCaptureFile(), nullptr);
-  engine.StopRecording();
+  EXPECT_EQ(engine.StopRecording(), "");
   EXPECT_EQ(performer.State(), lv::Live);
   EXPECT_EQ(performer.GetCaptureFile(), nullptr);
   EXPECT_TRUE(std::filesystem::exists(path));
-  EXPECT_FALSE(engine.StartRecording("/no/such/folder/x.midicap"));
+  EXPECT_FALSE(engine.StartRecording("/no/such/folder/x.midicap", nullptr));
   EXPECT_EQ(performer.State(), lv::Live);
+}
+
+TEST_F(CaptureCommandsTest, AFailedWriteShowsOnTheStopButtonAndTheStopTellsWhatWasKept) {
+  NewPerformance();
+  dialog->show();
+  prompts.file = "/tmp/show.midicap";
+  dialog->Command(ids::kMenuCaptureMidi);
+  ASSERT_TRUE(capture.trouble);
+  // The writer's thread reports; the button changes once the dialog's loop runs.
+  std::thread writer([&] { capture.trouble("Disk full: kept 1.2 s - Press to stop"); });
+  writer.join();
+  EXPECT_TRUE(prompts.Boxes().empty()) << "a box in the middle of the show";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialog->Item(ids::kStopRecording)->property("text").toString(),
+            QStringLiteral("Disk full: kept 1.2 s - Press to stop"));
+  EXPECT_EQ(performer.State(), lv::Recording);
+
+  capture.stopText = "The disk filled 1.2 seconds into the recording.";
+  dialog->Command(ids::kStopRecording);
+  ASSERT_EQ(prompts.Boxes().size(), 1u);
+  EXPECT_EQ(prompts.Boxes()[0].text, "The disk filled 1.2 seconds into the recording.");
+  EXPECT_EQ(prompts.Boxes()[0].caption, "Recording error");
+  // The next recording starts with the button's own text.
+  EXPECT_EQ(dialog->Item(ids::kStopRecording)->property("text").toString(),
+            QStringLiteral("Recording MIDI - Press to stop"));
+}
+
+// A close finishes the recording's file first. The performer who closed
+// (the menu's Exit) is told what was kept; a close asked for from outside
+// (a terminate request) only logs it.
+TEST_F(CaptureCommandsTest, ClosingWhileRecordingFinishesTheRecordingFirst) {
+  for (bool byExit : {false, true}) {
+    SCOPED_TRACE(byExit ? "Exit" : "terminate");
+    if (byExit) {  // a dialog of its own after the first close
+      dialog = std::make_unique<ui::MainDialog>(Services());
+      dialog->AttachToPerformer();
+    }
+    NewPerformance();
+    prompts.file = "/tmp/show.midicap";
+    dialog->Command(ids::kMenuCaptureMidi);
+    capture.stopText = "The disk filled 1.2 seconds into the recording.";
+    Current()->modified = 0;
+    const size_t boxesBefore = prompts.Boxes().size();
+    if (byExit) {
+      dialog->Command(ids::kMenuExit);
+      QCoreApplication::processEvents();
+    } else {
+      dialog->close();
+    }
+    EXPECT_EQ(capture.finishes, 1);
+    const std::vector<window::MessageBoxRequest> boxes = prompts.Boxes();
+    ASSERT_EQ(boxes.size(), boxesBefore + (byExit ? 1 : 0));
+    if (byExit) {
+      EXPECT_EQ(boxes.back().text, "The disk filled 1.2 seconds into the recording.");
+    }
+    capture.finishes = 0;
+  }
 }
 
 }  // namespace

@@ -226,23 +226,31 @@ class FakeWorkBuffers final : public ui::WorkBufferNames {
 class FakeCapture final : public ui::CaptureCommands {
  public:
   explicit FakeCapture(lv::Performer& performer) : performer_(performer) {}
-  bool StartRecording(const std::string& path) override {
+  bool StartRecording(const std::string& path, RecordingTrouble writeTrouble) override {
     started.push_back(path);
+    trouble = std::move(writeTrouble);
     if (!startResult) return false;
     performer_.SetState(lv::Recording);
     return true;
   }
-  void StopRecording() override {
+  std::string StopRecording() override {
     ++stops;
     performer_.SetState(lv::Live);
+    return stopText;
+  }
+  std::string FinishRecording() override {
+    ++finishes;
+    return stopText;
   }
   void PlayCaptureFile() override { ++plays; }
   void RenderCaptureFile() override { ++renders; }
   void StopRenderFile() override { ++renderStops; }
 
   bool startResult = true;
+  std::string stopText;  // what the stop tells
+  RecordingTrouble trouble;
   std::vector<std::string> started;
-  int stops = 0, plays = 0, renders = 0, renderStops = 0;
+  int stops = 0, finishes = 0, plays = 0, renders = 0, renderStops = 0;
 
  private:
   lv::Performer& performer_;
