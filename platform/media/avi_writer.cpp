@@ -123,6 +123,10 @@ class AviWriter final : public VideoFileWriter {
     }
     avio_flush(output_->pb);
     if (output_->pb->error < 0) return FailWriting(output_->pb->error);
+    // Marked now, not only at the close, so that a file a killed render
+    // leaves behind shows its frames the right way up too.
+    if (uncompressed_ && !MarkBottomUpFrames(tempPath_, UncompressedStride(format_.width)))
+      return Fail("cannot write the AVI header of " + path_);
     wholeEnd_ = avio_tell(output_->pb);
     if (!MakeRoom(0)) return Fail(lastError_);
     return true;

@@ -12,7 +12,7 @@
 #include "capture/capture_recording.h"
 #include "capture_test_support.h"
 #include "performer/performer.h"
-#include "small_disk.h"
+#include "refusing_folders.h"
 
 namespace lvtest {
 namespace {
@@ -90,7 +90,7 @@ class CaptureDiskFullTest : public ::testing::Test {
 TEST_F(CaptureDiskFullTest, ARecordingThatFillsTheDiskKeepsEveryWholeRecordAtItsName) {
   for (bool byProgramEnd : {false, true}) {
     SCOPED_TRACE(byProgramEnd ? "ended by the program's end" : "ended by the stop button");
-    SmallDisk disk(1 << 20);
+    SmallTmpfs disk(1 << 20);
     LV_NEED_SMALL_DISK(disk);
     ReportsSeen seen;
     const std::string target = disk / "Scène 1.midicap";
@@ -129,7 +129,7 @@ TEST_F(CaptureDiskFullTest, ARecordingThatFillsTheDiskKeepsEveryWholeRecordAtIts
 }
 
 TEST_F(CaptureDiskFullTest, ARecordingOnAFullDiskLeavesAnEarlierFileAtTheName) {
-  SmallDisk disk(256 << 10);
+  SmallTmpfs disk(256 << 10);
   LV_NEED_SMALL_DISK(disk);
   const std::string target = disk / "show.midicap";
   CaptureBytes{}.Event(Message(0xF8), 1).Save(target);
@@ -142,7 +142,7 @@ TEST_F(CaptureDiskFullTest, ARecordingOnAFullDiskLeavesAnEarlierFileAtTheName) {
 }
 
 TEST_F(CaptureDiskFullTest, AWholeRecordingSaysNothingAndAReadOnlyFolderRefusesToStart) {
-  SmallDisk disk(1 << 20);
+  SmallTmpfs disk(1 << 20);
   LV_NEED_SMALL_DISK(disk);
   const std::string target = disk / "show.midicap";
   const lv::RecordingKept kept = RecordShow(performer, audio, target, reports, 5, false);

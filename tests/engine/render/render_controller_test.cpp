@@ -18,7 +18,7 @@
 #include "render/compressor_chooser.h"
 #include "render/frame_grabber.h"
 #include "render/render_prompts.h"
-#include "small_disk.h"
+#include "refusing_folders.h"
 #include "test_plug.h"
 #include "test_show.h"
 
@@ -384,7 +384,7 @@ TEST_F(RenderControllerTest, ARenderThatFillsTheDiskKeepsEveryFrameWrittenAndSay
   CaptureBytes{}.Event(Message(0x90, kRedNote, 100), 0).Event(Message(0xF8), 3000).Save(capturePath);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SmallDisk disk(1 << 20);
+    SmallTmpfs disk(1 << 20);
     LV_NEED_SMALL_DISK(disk);
     disk.FillLeaving(c.leave);
     prompts.saveAnswer = disk / "Rendu été.avi";

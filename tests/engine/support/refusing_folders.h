@@ -8,6 +8,7 @@
 //   lvtest::SmallTmpfs disk;
 //   if (!disk.Mounted()) GTEST_SKIP() << disk.Refusal();
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,7 @@ class MountPoint {
   const std::string& Refusal() const { return refusal_; }
   const std::string& Path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
+  std::filesystem::path operator/(const std::string& name) const { return std::filesystem::path(path_) / name; }
 
  protected:
   // Runs a mount(2) call; on refusal keeps the reason.
@@ -73,6 +76,22 @@ class SmallTmpfs : public MountPoint {
     while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
     }
   }
+  // A filler file that takes all the room but `leave` bytes.
+  void FillLeaving(size_t leave) {
+    const size_t free = FreeBytes();
+    ASSERT_GT(free, leave);
+    std::ofstream filler(File("filler"), std::ios::binary);
+    const std::vector<char> block(free - leave, 'f');
+    filler.write(block.data(), static_cast<std::streamsize>(block.size()));
+    ASSERT_TRUE(filler.good());
+  }
+  size_t FreeBytes() const {
+    struct statvfs facts {};
+    if (statvfs(Path().c_str(), &facts) != 0) return 0;
+    return static_cast<size_t>(facts.f_bavail) * facts.f_frsize;
+  }
+  // Nothing more can be written, though what is there stays readable.
+  bool MakeReadOnly() { return mount(nullptr, Path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
 };
 
 // `folder` seen through a read-only bind mount.
@@ -85,3 +104,7 @@ class ReadOnlyView : public MountPoint {
 };
 
 }  // namespace lvtest
+
+// At the start of a test that needs its own small disk.
+#define LV_NEED_SMALL_DISK(disk) \
+  if (!(disk).Mounted()) GTEST_SKIP() << "no small tmpfs for this test: " << (disk).Refusal()

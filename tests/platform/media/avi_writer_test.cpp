@@ -243,43 +243,51 @@ TEST(AviWriter, AnUnfinishedFileNeverReplacesTheTarget) {
 // list. Readers take its whole frames, and the next render to the same name
 // leaves it alone.
 TEST(AviWriter, AFileLeftByAKilledRenderIsListedReadAndKept) {
-  ScratchFolder folder;
-  const std::string path = folder.File("show.avi");
-  const std::string unfinished = folder.File("show.partial.avi");
-  constexpr int kWritten = 400;  // far more than the writer keeps in its buffer
-  {
-    CompressorChoice mjpeg;
-    mjpeg.encoder = "mjpeg";
-    auto writer = CreateAviWriter(path, {320, 240}, mjpeg, nullptr);
-    ASSERT_TRUE(writer);
+  // Compressed, and uncompressed (whose frames are stored bottom row first,
+  // so a header marked only at the close would show them upside down).
+  struct Case {
+    const char* encoder;
+    int written;  // far more than the writer keeps in its buffer
+  };
+  for (const Case& c : {Case{"mjpeg", 400}, Case{"rawvideo", 8}}) {
+    SCOPED_TRACE(c.encoder);
+    ScratchFolder folder;
+    const std::string path = folder.File("show.avi");
+    const std::string unfinished = folder.File("show.partial.avi");
+    {
+      CompressorChoice choice;
+      choice.encoder = c.encoder;
+      auto writer = CreateAviWriter(path, {320, 240}, choice, nullptr);
+      ASSERT_TRUE(writer);
+      Picture picture(320, 240);
+      for (int i = 0; i < c.written; ++i) {
+        picture.Paint(FrameColours(i), PixelOrder::BGRX);
+        ASSERT_TRUE(writer->WriteFrame(picture.bytes.data(), picture.stride, PixelOrder::BGRX));
+      }
+      std::filesystem::copy_file(unfinished, folder.File("killed"));
+    }  // abandoned: its own unfinished file goes
+    std::filesystem::rename(folder.File("killed"), unfinished);
+    const std::string leftOver = ReadWholeFile(unfinished);
+    ASSERT_EQ(leftOver.substr(4, 4), std::string(4, '\xff'));
+    ASSERT_EQ(leftOver.find("idx1"), std::string::npos);
+
+    std::string error;
+    auto reader = OpenVideoStream(unfinished, &error);
+    ASSERT_TRUE(reader) << error;
+    const int64_t frames = reader->Info().frameCount;
+    EXPECT_GT(frames, 0);
+    EXPECT_LE(frames, c.written);
     Picture picture(320, 240);
-    for (int i = 0; i < kWritten; ++i) {
-      picture.Paint(FrameColours(i), PixelOrder::BGRX);
-      ASSERT_TRUE(writer->WriteFrame(picture.bytes.data(), picture.stride, PixelOrder::BGRX));
+    for (int64_t i : {int64_t{0}, frames - 1}) {
+      ASSERT_TRUE(reader->ReadFrame(i, picture.bytes.data(), picture.stride)) << "frame " << i;
+      EXPECT_LE(QuadrantDifference(picture, FrameColours(static_cast<int>(i)), 8), 12) << "frame " << i;
     }
-    std::filesystem::copy_file(unfinished, folder.File("killed"));
-  }  // abandoned: its own unfinished file goes
-  std::filesystem::rename(folder.File("killed"), unfinished);
-  const std::string leftOver = ReadWholeFile(unfinished);
-  ASSERT_EQ(leftOver.substr(4, 4), std::string(4, '\xff'));
-  ASSERT_EQ(leftOver.find("idx1"), std::string::npos);
+    reader.reset();
 
-  std::string error;
-  auto reader = OpenVideoStream(unfinished, &error);
-  ASSERT_TRUE(reader) << error;
-  const int64_t frames = reader->Info().frameCount;
-  EXPECT_GT(frames, 0);
-  EXPECT_LT(frames, kWritten);
-  Picture picture(320, 240);
-  for (int64_t i : {int64_t{0}, frames - 1}) {
-    ASSERT_TRUE(reader->ReadFrame(i, picture.bytes.data(), picture.stride)) << "frame " << i;
-    EXPECT_LE(QuadrantDifference(picture, FrameColours(static_cast<int>(i)), 8), 12) << "frame " << i;
+    WriteTestFile(path, {64, 32}, {}, 1);
+    ExpectFramesRead(path, 64, 32, 1, 0);
+    EXPECT_EQ(ReadWholeFile(unfinished), leftOver);
   }
-  reader.reset();
-
-  WriteTestFile(path, {64, 32}, {}, 1);
-  ExpectFramesRead(path, 64, 32, 1, 0);
-  EXPECT_EQ(ReadWholeFile(unfinished), leftOver);
 }
 
 // A write that fails mid-render on a filesystem that keeps no room ahead
