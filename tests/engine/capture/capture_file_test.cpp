@@ -104,7 +104,7 @@ TEST_F(CaptureFileTest, ARecordingInProgressIsListedAndWhatAKilledOneLeftIsKept)
   ASSERT_EQ(lv::StartCaptureRecording(performer, target), lv::RecordStart::Started);
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"show.partial-2.midicap", "show.partial.midicap"}));
   performer.PushMidi({Message(0xF8), 0});
-  EXPECT_TRUE(lv::StopCaptureRecording(performer));
+  EXPECT_TRUE(lv::StopCaptureRecording(performer).Whole());
 
   EXPECT_EQ(ReadBytes(target), CaptureBytes{}.Event(Message(0xF8), 0).bytes);
   EXPECT_EQ(ReadBytes(folder / "show.partial.midicap"), leftOver.bytes);

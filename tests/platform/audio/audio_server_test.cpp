@@ -177,14 +177,7 @@ class Server {
 class Jackd : public Server {
  public:
   explicit Jackd(uint32_t rate) : rate_(rate), server_(static_cast<int>(rate)) {}
-  // jackd may take longer to come up than the fixture waits on a busy
-  // machine: a generous deadline here.
-  bool Running() const override {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!lvtest::JackTestServerListening() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(50ms);
-    return lvtest::JackTestServerListening();
-  }
+  bool Running() const override { return lvtest::JackTestServerListening(); }
   uint32_t Rate() const override { return rate_; }
 
  private:

@@ -74,7 +74,9 @@ class DummyJackServer {
             "dummy", "-r", rateText.c_str(), "-p", "1024", static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int i = 0; i < 100 && !JackTestServerListening(); ++i)
+    // A busy machine can take many seconds to bring jackd up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!JackTestServerListening() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 
