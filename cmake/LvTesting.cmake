@@ -2,7 +2,8 @@
 #   One GoogleTest executable, its cases registered with CTest.
 #   LABELS: extra CTest labels. GL: needs an EGL context (label gl).
 #   QT: runs with QT_QPA_PLATFORM=offscreen (label qt).
-#   SERIAL: runs alone (it starts a shared service others would meet).
+#   SERIAL: its cases run one at a time with the other SERIAL tests' (each
+#         starts a JACK server of its own, and jackd refuses a ninth).
 #   TSAN: concurrent tests, also built and run in the ThreadSanitizer pass
 #         (label tsan). In that pass only TSAN tests are built.
 #   ASAN: tests of code that reads users' files into callers' buffers, also
@@ -74,9 +75,17 @@ function(lv_add_test name)
   # Discovered tests' properties cannot carry lists: a test keeps its first
   # label (tsan before qt before gl), and only one environment entry is set.
   list(GET labels 0 labels)
+  # An empty value would shift the pairs after it, so only set ones are given.
+  set(properties LABELS "${labels}")
+  if(env)
+    list(APPEND properties ENVIRONMENT "${env}")
+  endif()
+  if(T_SERIAL)
+    list(APPEND properties RESOURCE_LOCK jack_servers)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" RUN_SERIAL ${T_SERIAL}
+    PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -7,6 +7,7 @@ environment() (what the program and each client process need to join it),
 jack_tool(...) (jack_lsp, jack_connect... against it), spawn(...) (a client
 process of it) and cleanup(). PipeWire is reached through its libjack, on
 LD_LIBRARY_PATH for the processes started here only."""
+import ctypes
 import glob
 import os
 import shutil
@@ -14,6 +15,12 @@ import signal
 import subprocess
 import tempfile
 import time
+
+
+def _end_with_the_test():
+    # A test ended from outside (a time-out) takes its server with it; a jackd
+    # left behind holds one of the few places jackd allows.
+    ctypes.CDLL(None).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 def _wait_for(predicate, timeout, what):
@@ -100,7 +107,8 @@ class JackdServer(_Server):
         self.remove_leftovers()
         self.server = subprocess.Popen(["jackd", "-n", self.name, "--no-realtime", "-t", "20000", "-d", "dummy",
                                         "-r", str(self.rate), "-p", "1024"], stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+                                       stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                                       preexec_fn=_end_with_the_test)
         _wait_for(self.running, 30, "jackd")
 
     def kill(self, terminate=False):
@@ -185,7 +193,7 @@ class PipeWireServer(_Server):
     def start(self):
         with open(self.log, "a") as log:
             self.daemon = subprocess.Popen(["pipewire", "-c", self.config], stdout=log, stderr=log,
-                                           stdin=subprocess.DEVNULL,
+                                           stdin=subprocess.DEVNULL, preexec_fn=_end_with_the_test,
                                            env=dict(os.environ, XDG_RUNTIME_DIR=self.runtime))
         _wait_for(self.running, 30, "the PipeWire daemon")
 

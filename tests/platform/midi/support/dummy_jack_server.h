@@ -4,6 +4,7 @@
 // (or test) running meanwhile joins it as the default server.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +67,9 @@ class DummyJackServer {
     const std::string rateText = std::to_string(rate_);
     pid_ = fork();
     if (pid_ == 0) {
+      // A test ended from outside (a time-out) takes its server with it:
+      // a server left behind holds one of the few places jackd allows.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       int quiet = open("/dev/null", O_WRONLY);
       dup2(quiet, 1);
       dup2(quiet, 2);

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,7 @@ class PipeWireTestServer {
     if (!Available()) return false;
     pid_ = fork();
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test ended from outside takes its daemon with it
       int log = open((folder_ / "pipewire.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       int quiet = open("/dev/null", O_RDONLY);
       dup2(quiet, 0);
