@@ -118,7 +118,7 @@ constexpr uint8_t kBlueNote = 64;
 class RenderControllerTest : public ::testing::Test {
  protected:
   void MakePerformance(int width, int height) {
-    auto* performance = new lv::Performance;  // the Performer owns it
+    auto* performance = new lv::Performance;  // the Performer deletes the one it has at the end
     performance->width = width;
     performance->height = height;
     performance->channelMask = 1;
@@ -127,7 +127,8 @@ class RenderControllerTest : public ::testing::Test {
     bank->slots[kGreenNote].patch = std::make_unique<ColourPatch>(&screen, kGreen);
     bank->slots[kBlueNote].patch = std::make_unique<ColourPatch>(&screen, kBlue);
     performance->SelectBank(0);
-    performer.SetPerformance(performance);
+    std::unique_ptr<lv::Performance> replaced(performer.GetPerformance());
+    ASSERT_TRUE(performer.SetPerformance(performance));
     performer.SetChannelMask(1);
   }
 
@@ -304,7 +305,8 @@ TEST_F(RenderControllerTest, CancellingADialogLeavesNothingRunning) {
 }
 
 TEST_F(RenderControllerTest, WithoutAPerformanceNoFileIsAskedFor) {
-  performer.SetPerformance(nullptr);
+  std::unique_ptr<lv::Performance> gone(performer.GetPerformance());
+  ASSERT_TRUE(performer.SetPerformance(nullptr));
   controller.RenderCaptureFile();
   controller.PlayCaptureFile();
   EXPECT_TRUE(prompts.opened.empty());
