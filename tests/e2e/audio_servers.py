@@ -23,6 +23,22 @@ def _end_with_the_test():
     ctypes.CDLL(None).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
+def _end(process, terminate, grace=10):
+    """Ends `process`: SIGKILL, or SIGTERM when `terminate`, and SIGKILL after
+    `grace` seconds if it is still there (jackd can hang in its own stop,
+    waiting on a client that will never answer)."""
+    if process.poll() is None:
+        if terminate:
+            process.terminate()
+        else:
+            process.kill()
+    try:
+        process.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def _wait_for(predicate, timeout, what):
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -67,12 +83,7 @@ class _Server:
     def stop_clients(self, terminate=False):
         # A client killed outright leaves jackd waiting on it at its own end.
         for process in self.clients:
-            if process.poll() is None:
-                if terminate:
-                    process.terminate()
-                else:
-                    process.kill()
-            process.wait()
+            _end(process, terminate)
         self.clients = []
 
     def wait_for_port(self, name, timeout=30):
@@ -114,12 +125,8 @@ class JackdServer(_Server):
     def kill(self, terminate=False):
         """Ends the clients and the server (SIGKILL unless `terminate`)."""
         self.stop_clients(terminate)
-        if self.server is not None and self.server.poll() is None:
-            if terminate:
-                self.server.terminate()
-            else:
-                self.server.kill()
-            self.server.wait()
+        if self.server is not None:
+            _end(self.server, terminate)
         self.server = None
 
     def remove_leftovers(self):
@@ -200,9 +207,8 @@ class PipeWireServer(_Server):
     def kill(self, terminate=False):
         """Ends the clients and the daemon (SIGKILL unless `terminate`)."""
         self.stop_clients(terminate)
-        if self.daemon is not None and self.daemon.poll() is None:
-            self.daemon.send_signal(signal.SIGTERM if terminate else signal.SIGKILL)
-            self.daemon.wait()
+        if self.daemon is not None:
+            _end(self.daemon, terminate)
         self.daemon = None
 
     def log_text(self):

@@ -1,11 +1,14 @@
 // New, open, save, close, bundle and the save-if-modified prompt, with the
 // title.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string>
 
 #include <QMenu>
 #include <QTemporaryDir>
@@ -16,7 +19,11 @@
 namespace uitest {
 namespace {
 
-std::string TempPath(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
+// Each test runs in a process of its own, beside the others: the process's
+// id keeps their files apart.
+std::string TempPath(const char* name) {
+  return (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name)).string();
+}
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path);

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "end_child.h"
+
 namespace lvtest {
 
 inline const std::string& JackTestServerName() {
@@ -48,8 +50,7 @@ class DummyJackServer {
   // files in /dev/shm behind, as a crash does.
   void Kill(int signal) {
     if (pid_ <= 0) return;
-    kill(pid_, signal);
-    waitpid(pid_, nullptr, 0);
+    EndChild(pid_, signal);
     pid_ = -1;
   }
 

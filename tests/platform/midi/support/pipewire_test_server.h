@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "end_child.h"
+
 namespace lvtest {
 
 // PipeWire's libjack folder on this machine ("" when pipewire-jack is missing).
@@ -104,8 +106,7 @@ class PipeWireTestServer {
   // waits for it.
   void Stop(int signal = SIGTERM) {
     if (pid_ <= 0) return;
-    kill(pid_, signal);
-    waitpid(pid_, nullptr, 0);
+    EndChild(pid_, signal);
     pid_ = -1;
     running_ = false;
   }
