@@ -2,6 +2,7 @@
 // A real device with the program's host over it and a registry holding the
 // built-in kinds, plus small image files written for the test.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -45,7 +46,11 @@ inline void WriteBmp(const std::string& path, uint32_t w, uint32_t h, const std:
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
-inline std::string TempPath(const std::string& name) { return testing::TempDir() + name; }
+// Tests of one fixture run side by side in processes of their own: the
+// process's id keeps the files each writes apart.
+inline std::string TempPath(const std::string& name) {
+  return testing::TempDir() + std::to_string(getpid()) + "-" + name;
+}
 
 class SourceDeviceTest : public gfx::test::DeviceTest {
  protected:
