@@ -5,7 +5,9 @@ test chooses. A third-party client (python-rtmidi) offers "Player:out":
   - the Options sheet's MIDI page lists it, it is chosen there and opens;
   - a note sent from it plays the project's patch (the output area turns
     green) and its note-off ends it;
-  - the server stopped under the running program is told once;
+  - the server stopped under the running program is told once, for the
+    MIDI input and the audio input (the program's default input is the
+    server's capture device);
   - with the server started again the device chosen again opens and plays;
   - the close exits with 0 and writes Lorvane.cfg.
 
@@ -112,6 +114,9 @@ def main():
         run.run.open_first_recent()
         chosen_and_played(run, player, "at the start")
         run.kill_server()
+        # The audio input ran on the server too: the close below is the one
+        # that must not call into it.
+        assert any("audio input" in line for line in run.lost), "the audio input was not on the server: %s" % run.lost
         run.restart_server()
         chosen_and_played(run, player, "with the server back")
         run.assert_told_once()

@@ -280,14 +280,14 @@ class AudioOnServer : public testing::TestWithParam<std::string> {
 // The input opens at the server's rate; a 1 kHz tone peaks in the bin it
 // has at 44.1 kHz, and a chord gives the spectrum it gives at 44.1 kHz.
 //
-// Tolerance: at each ring position, the mean spectrum over the steady part
-// of the sound within 3% of the 44.1 kHz mean for every bin holding at
-// least 1% of the largest, and within 0.1% of the largest elsewhere. Each
-// analysis starts at another phase of the sound, the live run at other
-// phases than the file, which alone moves the means by about 1%; the
-// resampler passes the partials (up to 19 kHz) within 0.02 dB; the 16-bit
-// rounding after it adds noise of half a step, which the weights of the top
-// bins raise to about 2% of the quiet partials' there.
+// Tolerance: at each ring position the live tone's bin 46 lies within the
+// range the file's analyses at that position span, widened by 1%; the
+// median live analysis of the chord is within ShareOfTolerance's bounds of
+// the file's (1% of each bin plus 0.3% of the largest). Each analysis starts
+// at another phase of the sound, the live run at other phases than the file;
+// the resampler passes the partials (up to 19 kHz) within 0.02 dB; the
+// 16-bit rounding after it adds noise of half a step, which the weights of
+// the top bins raise most.
 TEST_P(AudioOnServer, InputOpensAtTheServersRateAndHearsWhatIsHeardAt44k) {
   ServerAudioInput live;
   ASSERT_TRUE(live.input().IsOpen()) << "the input opened";
@@ -305,9 +305,11 @@ TEST_P(AudioOnServer, InputOpensAtTheServersRateAndHearsWhatIsHeardAt44k) {
   ASSERT_FALSE(fileTone.empty());
   auto peakOf = [](const Spectrum1024& s) { return std::max_element(s.begin(), s.end()) - s.begin(); };
   EXPECT_EQ(peakOf(MedianOf(fileTone, 0)), kToneBin) << "a whole ring of the tone peaks in bin 46";
+  int positionsHeard = 0;
   for (int position = 0; position < AudioInput::kRingLength; position += 512) {
     const Spectrum1024 heard = MedianOf(tone, position);
     if (heard[kToneBin] == 0) continue;  // no analysis at this position
+    ++positionsHeard;
     std::vector<float> fileValues;
     for (const Analysis& a : fileTone)
       if (a.position == position) fileValues.push_back(a.spectrum[kToneBin]);
@@ -316,6 +318,7 @@ TEST_P(AudioOnServer, InputOpensAtTheServersRateAndHearsWhatIsHeardAt44k) {
     EXPECT_GE(heard[kToneBin], 0.99f * *std::min_element(fileValues.begin(), fileValues.end()));
     EXPECT_LE(heard[kToneBin], 1.01f * *std::max_element(fileValues.begin(), fileValues.end()));
   }
+  EXPECT_GT(positionsHeard, 0) << "no analysis of the tone to compare";
 
   // The chord: the median live analysis is the one the file gives.
   const std::vector<Analysis> chord = Steady(live.Play(WriteSound("chord", kChord, server_->Rate(), 3.0)));
