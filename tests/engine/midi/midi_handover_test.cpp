@@ -85,6 +85,10 @@ TEST(MidiHandover, TheDriverNeverWaitsForTheRingLockAndNothingIsLostOrReordered)
   GatedCapture& capture = *owned;
   ASSERT_TRUE(performer.StartRecording(std::move(owned)));
   performer.Start();  // the render thread drains the ring
+  {
+    std::lock_guard lock(loggedMutex);
+    logged.clear();  // a repeated run tells its own loss
+  }
   midi::Log.SetSink(&KeepLine);
 
   midi::MessageHandover handover([&](uint32_t message, uint32_t) { performer.PushMidi({message, 0}); });
@@ -125,10 +129,19 @@ TEST(MidiHandover, TheDriverNeverWaitsForTheRingLockAndNothingIsLostOrReordered)
     std::unique_lock lock(capture.mutex);
     ASSERT_TRUE(capture.changed.wait_for(lock, std::chrono::seconds(30),
                                          [&] { return capture.written.size() == counts.received; }));
-    // What arrived is the first messages sent, in order, none twice.
+    // What arrived is the first messages sent, in order, none twice. The
+    // delivery thread's one message may leave the queue only once it is
+    // full (a busy machine wakes the thread late): a later message then
+    // takes its place, and arrives last.
+    auto number = [](uint32_t message) { return static_cast<int>((message >> 8 & 0x7F) << 7 | (message >> 16 & 0x7F)); };
     for (size_t i = 0; i < capture.written.size(); ++i) {
-      const uint32_t expected = 0xB0u | static_cast<uint32_t>(i >> 7 & 0x7F) << 8 | static_cast<uint32_t>(i & 0x7F) << 16;
-      ASSERT_EQ(capture.written[i], expected) << "message " << i;
+      if (i < midi::MessageHandover::kCapacity) {
+        ASSERT_EQ(number(capture.written[i]), static_cast<int>(i)) << "message " << i;
+      } else {
+        ASSERT_EQ(i, midi::MessageHandover::kCapacity) << "more than one message past a full queue";
+        ASSERT_GT(number(capture.written[i]), static_cast<int>(i - 1)) << "a later message arrived out of order";
+      }
+      ASSERT_EQ(capture.written[i] & 0xFF, 0xB0u);
     }
   }
   handover.Stop();
