@@ -3,9 +3,11 @@
 // recording windows, a test clock and a performance whose bank 0 plays on
 // channel 0 (channel 1 is not played).
 #include <atomic>
+#include <chrono>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,12 @@ class PerformerTest : public testing::Test {
     performer.SetNoteWindow(&noteWindow);
     performer.SetMainDialog(&mainDialog);
   }
+
+  // A render thread the test started runs on for a few passes after the
+  // test's body has returned, as it runs on after any caller returns: a
+  // pass that still reaches into the body's locals is then caught by
+  // AddressSanitizer in every run, not only when the timing falls that way.
+  void TearDown() override { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 
   // Puts a test patch on the note of `target` (bank 0 by default); call
   // before Play so its device objects are made with the bank.

@@ -64,7 +64,10 @@ class StringTheoryNotes : public lvtest::PerformerTest {
     slot.bindings.Attach(slot.patch.get());
   }
   // The patches belong to the library's code: gone before it is closed.
-  void TearDown() override { performer.Stop(); }
+  void TearDown() override {
+    PerformerTest::TearDown();
+    performer.Stop();
+  }
 
   // A second of 16 ms passes with the key down, then the key goes up.
   void PlayAndRelease() {
