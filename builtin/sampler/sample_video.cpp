@@ -113,7 +113,7 @@ bool SampleVideo::Load(lv::ChunkStream* stream) {
   fields.sourceName = &sourceName_;
   return kit::LoadFlagNameVolPan(stream, host, fields, [this](uint32_t tag, lv::ChunkStream& s) {
     if (tag != kSamplerTag) return;
-    // At most 511 characters are taken, as for the source name.
+    // At most kMaxSavedNameLength bytes are taken, as for the source name.
     char text[kit::kMaxSavedNameLength + 1] = {};
     const int32_t size = s.BytesLeft();
     const int32_t take = size < kit::kMaxSavedNameLength ? size : kit::kMaxSavedNameLength;

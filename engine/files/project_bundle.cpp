@@ -1,14 +1,18 @@
 #include "files/project_bundle.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "files/file_progress.h"
+#include "platform/sys/unfinished_name.h"
 #include "registry/plug_registry.h"
 
 namespace lv {
@@ -109,15 +113,42 @@ std::string ChooseDestination(const std::vector<Media>& media, const Media& file
   }
 }
 
+// Copies `source` to the new file `copy`, whose data then reaches the disk.
+// The system's error, 0 when done; `made` tells whether `copy` is ours.
+int CopyToDisk(const fs::path& source, const std::string& copy, bool* made) {
+  std::error_code error;
+  const bool copied = fs::copy_file(source, copy, fs::copy_options::none, error) && !error;
+  *made = copied || error != std::errc::file_exists;
+  if (!copied) return error ? error.value() : EIO;
+  const int fd = open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int synced = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+  close(fd);
+  return synced;
+}
+
 // Copies without ever replacing a file; a half-made copy is removed. The
-// system's error, 0 when copied.
+// copy is made under its unfinished name and takes its own once whole, so a
+// bundle ended part-way never leaves a cut copy that passes for the media.
+// The system's error, 0 when copied.
 int CopyMedia(const Media& media) {
   const fs::path destination(media.destination);
   if (SameFile(media.source, destination)) return 0;  // already in the folder
-  std::error_code error;
-  if (fs::copy_file(media.source, destination, fs::copy_options::none, error) && !error) return 0;
-  const int reason = error ? error.value() : EIO;
-  if (error != std::errc::file_exists) fs::remove(destination, error);
+  const std::string unfinished = sys::UnfinishedName(media.destination);
+  if (unfinished.empty()) return EEXIST;
+  bool made = false;
+  int reason = CopyToDisk(media.source, unfinished, &made);
+  if (reason == 0) {
+    if (Exists(destination)) {
+      reason = EEXIST;  // taken meanwhile: never replaced
+    } else if (std::rename(unfinished.c_str(), media.destination.c_str()) != 0) {
+      reason = errno;
+    } else {
+      return 0;
+    }
+  }
+  std::error_code ignored;
+  if (made) fs::remove(unfinished, ignored);
   return reason;
 }
 

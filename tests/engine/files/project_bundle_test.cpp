@@ -2,11 +2,16 @@
 // pointed at the copies, the project saved there, and the user's files left
 // alone.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "files/file_progress.h"
 #include "files/project_bundle.h"
@@ -241,6 +246,43 @@ TEST_F(ProjectBundle, RefusalsChangeNothing) {
   dialogs.name = "Show";
   EXPECT_FALSE(lv::BundleProject(performance, dialogs, context));
   EXPECT_STREQ(performance.name.CStr(), oldName.c_str());
+}
+
+// A bundle ended part-way (the program killed, the power lost) leaves no
+// cut copy under a media file's own name, where it would pass for whole:
+// a copy carries its unfinished name until it is.
+TEST_F(ProjectBundle, AKilledBundleLeavesNoCutCopyUnderTheMediaName) {
+  const std::string clip(std::string(48 << 20, 'v'));
+  WriteFile(folder.File("media/big.avi"), clip);
+  AddMedia(0, 1, folder.File("media/big.avi"));
+  for (int delayMs : {0, 1, 2, 4, 8, 16, 32, 64}) {
+    fs::remove_all(folder.File("out/Show"));
+    int started[2];
+    ASSERT_EQ(pipe(started), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(started[0]);
+      if (write(started[1], "s", 1) != 1) _exit(2);
+      lv::BundleProjectTo(performance, folder.File("out"), "Show", context);
+      _exit(0);
+    }
+    close(started[1]);
+    char byte = 0;
+    ASSERT_EQ(read(started[0], &byte, 1), 1);
+    close(started[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    std::error_code error;
+    if (fs::exists(Out("big.avi"), error)) {
+      EXPECT_EQ(fs::file_size(Out("big.avi")), clip.size()) << "a cut copy under the clip's name, killed after " << delayMs << " ms";
+    }
+  }
+  // The next bundle takes the clip's name for a whole copy.
+  fs::remove_all(folder.File("out/Show"));
+  ASSERT_TRUE(lv::BundleProjectTo(performance, folder.File("out"), "Show", context));
+  EXPECT_EQ(fs::file_size(Out("big.avi")), clip.size());
 }
 
 TEST_F(ProjectBundle, FailedSaveKeepsTheOldName) {
