@@ -30,8 +30,8 @@ Resampler::Resampler(uint32_t inputRate, uint32_t outputRate, int channels, Samp
     // rejecting what would fold back from above 22.05 kHz by over 120 dB,
     // where FFmpeg's default loses 0.2 dB at 19 kHz and folds 23 kHz back
     // at -20 dB. The top bins of the spectrum analysis weigh most, so
-    // they must hear what was played; it costs about a millisecond per
-    // second of sound.
+    // they must hear what was played; it costs a few milliseconds of
+    // processor time per second of sound (bench/README.md).
     av_opt_set_int(context, "filter_size", 256, 0);
     av_opt_set_double(context, "cutoff", 0.995, 0);
     // No dither on the way to 16 bits: the analysis downstream weighs the

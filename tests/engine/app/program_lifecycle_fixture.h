@@ -118,6 +118,10 @@ class ProgramLifecycleTest : public testing::Test {
     performer.SetDevice(&frameDevice);
     std::ofstream(kLogPath, std::ios::trunc).flush();
   }
+  // The render thread draws through the members declared after the
+  // Performer: it is stopped before they go, also when an assertion
+  // returned early.
+  ~ProgramLifecycleTest() override { performer.Stop(); }
 
   lvtest::Journal journal;
   lvtest::SystemScript script;

@@ -143,6 +143,9 @@ class CapturePlayback : public ::testing::Test {
   FakeFrameDevice device{&journal};
   TimedNoteWindow notes;
   RecordingWindow mainDialog;
+  // Frames an offline render counts: the render thread writes them until
+  // the Performer, declared after, has stopped it.
+  std::atomic<int> frames{0};
   lv::Performer performer;
 };
 
@@ -153,7 +156,6 @@ TEST_F(CapturePlayback, PlaysAtTheRecordedPaceWhilePresentDoesNotWaitAndRendersO
   EXPECT_NEAR(MsBetween(played[0], played[1]), 2000.0, 200.0);
   StopPlayback();
 
-  std::atomic<int> frames{0};
   const SteadyClock::time_point started = SteadyClock::now();
   ASSERT_TRUE(performer.StartPlayback(path, 29.97f, CountFrame, &frames));
   const std::vector<SteadyClock::time_point> rendered = notes.WaitFor(2);

@@ -364,8 +364,12 @@ TEST_P(AudioOnServer, AtTheSameRateQuietSoundArrivesBitForBit) {
   ASSERT_GT(devices->GetNumDevs(), 0u);
   std::mutex mutex;
   std::vector<int16_t> received;
-  std::unique_ptr<audio::WaveIn> in;
+  // Declared before the input, so that they outlive it even when an
+  // assertion returns early.
+  std::vector<std::array<uint8_t, 2048>> data(6);
+  std::vector<audio::WaveHeader> headers(6);
   bool stopping = false;  // Reset hands every buffer back; they stay out
+  std::unique_ptr<audio::WaveIn> in;
   in = devices->Open(0, {}, [&](audio::WaveHeader* header) {
     std::lock_guard lock(mutex);
     const auto* samples = reinterpret_cast<const int16_t*>(header->data);
@@ -373,8 +377,6 @@ TEST_P(AudioOnServer, AtTheSameRateQuietSoundArrivesBitForBit) {
     if (!stopping) in->AddBuffer(header);
   });
   ASSERT_NE(in, nullptr);
-  std::vector<std::array<uint8_t, 2048>> data(6);
-  std::vector<audio::WaveHeader> headers(6);
   for (size_t i = 0; i < headers.size(); ++i) {
     headers[i] = {data[i].data(), 2048, 0, nullptr};
     in->AddBuffer(&headers[i]);

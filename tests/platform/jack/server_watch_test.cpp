@@ -49,6 +49,13 @@ void WatchThroughALossAndARestart(const std::function<void()>& kill, const std::
   EXPECT_FALSE(watch.Lost(life));
   LossCount lost;
   const uint64_t ticket = watch.OnLost(life, lost.Listener());
+  // Forgotten before `lost` goes, also when an assertion returns early: the
+  // watch outlives the test.
+  struct Forgetting {
+    jack::ServerWatch& watch;
+    uint64_t ticket;
+    ~Forgetting() { watch.Forget(ticket); }
+  } forgetting{watch, ticket};
 
   kill();
   ASSERT_TRUE(lost.WaitForCall()) << "the server's loss was not told";
