@@ -88,7 +88,9 @@ WorkBuffer* WorkBufferTable::CreateAt(int index, uint32_t width, uint32_t height
 void WorkBufferTable::SetCount(int n) {
   for (int i = 0; i <= kMaxCount; ++i) DeleteAt(i);
   count_ = n < 0 ? 0 : (n > kMaxCount ? kMaxCount : n);
-  if (host_ == nullptr) return;
+  // Only buffers to make need the host's target (the table's destructor
+  // makes none, and may outlive its host).
+  if (host_ == nullptr || count_ == 0) return;
   const gfx::SurfaceDesc& target = host_->TargetDesc();
   for (int i = 0; i < count_; ++i) {
     char name[16];

@@ -128,8 +128,8 @@ class ProgramLifecycleTest : public testing::Test {
   LoggingSteps steps;
   lv::D3D d3d{[this] { return std::make_unique<lvtest::ScriptedGraphicsSystem>(&script); }};
   lv::Performer performer;
+  lv::DisplayHostState host;  // before the buffers, which use it until they go
   lv::WorkBufferTable workBuffers;
-  lv::DisplayHostState host;
   lvtest::RecordingDisplayEnvironment environment{&journal};
   lv::DisplayFrameDevice frameDevice{d3d, workBuffers, host};
   lv::DisplaySwitch display{d3d, performer, workBuffers, host, environment};
