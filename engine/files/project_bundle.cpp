@@ -114,17 +114,42 @@ std::string ChooseDestination(const std::vector<Media>& media, const Media& file
 }
 
 // Copies `source` to the new file `copy`, whose data then reaches the disk.
-// The system's error, 0 when done; `made` tells whether `copy` is ours.
+// The system's error, 0 when done; `made` tells whether `copy` is ours. The
+// copy is made here rather than by std::filesystem, whose failure on a full
+// disk loses the system's reason.
 int CopyToDisk(const fs::path& source, const std::string& copy, bool* made) {
-  std::error_code error;
-  const bool copied = fs::copy_file(source, copy, fs::copy_options::none, error) && !error;
-  *made = copied || error != std::errc::file_exists;
-  if (!copied) return error ? error.value() : EIO;
-  const int fd = open(copy.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int synced = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-  close(fd);
-  return synced;
+  *made = false;
+  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  const int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (out < 0) {
+    const int reason = errno;
+    close(in);
+    return reason;
+  }
+  *made = true;
+  std::vector<char> block(1 << 20);
+  int reason = 0;
+  while (reason == 0) {
+    const ssize_t got = read(in, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      reason = got < 0 ? errno : 0;
+      break;
+    }
+    for (ssize_t done = 0; done < got && reason == 0;) {
+      const ssize_t put = write(out, block.data() + done, size_t(got - done));
+      if (put > 0) {
+        done += put;
+      } else if (put == 0 || errno != EINTR) {
+        reason = put == 0 ? EIO : errno;
+      }
+    }
+  }
+  if (reason == 0 && fsync(out) != 0 && errno != EINVAL) reason = errno;
+  if (close(out) != 0 && reason == 0) reason = errno;
+  close(in);
+  return reason;
 }
 
 // Copies without ever replacing a file; a half-made copy is removed. The

@@ -6,17 +6,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "files/file_progress.h"
 #include "files/project_bundle.h"
 #include "lv/source_desc.h"
 #include "project_file_fixture.h"
+#include "refusing_folders.h"
 
 namespace {
 
@@ -283,6 +286,25 @@ TEST_F(ProjectBundle, AKilledBundleLeavesNoCutCopyUnderTheMediaName) {
   fs::remove_all(folder.File("out/Show"));
   ASSERT_TRUE(lv::BundleProjectTo(performance, folder.File("out"), "Show", context));
   EXPECT_EQ(fs::file_size(Out("big.avi")), clip.size());
+}
+
+// A copy that meets a full disk is told with the system's reason and leaves
+// no part of itself, under the media's name or its unfinished one; the
+// patch keeps its source.
+TEST_F(ProjectBundle, ACopyThatFillsTheDiskIsToldAndLeavesNoPart) {
+  lvtest::SmallTmpfs disk(1 << 20);
+  LV_NEED_SMALL_DISK(disk);
+  WriteFile(folder.File("media/big.avi"), std::string(2 << 20, 'v'));
+  MediaPlug* clip = AddMedia(0, 1, folder.File("media/big.avi"));
+  lv::BundleFailures failures;
+  EXPECT_FALSE(lv::BundleProjectTo(performance, disk.Path(), "Show", context, nullptr, &failures));
+  ASSERT_EQ(failures.copies.size(), 1u);
+  EXPECT_EQ(failures.copies[0].file, folder.File("media/big.avi"));
+  EXPECT_EQ(failures.copies[0].error, ENOSPC) << failures.copies[0].Reason();
+  EXPECT_EQ(clip->input, folder.File("media/big.avi"));
+  std::vector<std::string> left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(disk / "Show")) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"Show.LVP"});
 }
 
 TEST_F(ProjectBundle, FailedSaveKeepsTheOldName) {
