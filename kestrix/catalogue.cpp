@@ -72,7 +72,7 @@ lv::PlugDescriptor<CrossHatchSource> crossHatchSourceDesc;
 lv::PlugDescriptor<RaysGenerator> raysGeneratorDesc;
 lv::PlugDescriptor<StringTheory> stringTheoryDesc;
 lv::PlugDescriptor<TwisterGenerator> twisterGeneratorDesc;
-lv::PlugDescriptor<SuperShape> superShapeDesc;  // complete, but the catalogue does not offer it
+[[maybe_unused]] lv::PlugDescriptor<SuperShape> superShapeDesc;  // complete, but the catalogue does not offer it
 
 lv::PlugDesc* const kCatalogue[] = {
     &fadeSourceDesc,  // 0
