@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ffmpeg_support.h"
+#include "platform/audio/sound_device.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -32,6 +33,13 @@ class FfmpegAudioStreamReader final : public AudioStreamReader {
     if (rate <= 0 || channels <= 0) {
       *error = path + " has an audio stream without a usable format";
       return AudioOpenResult::Failed;
+    }
+    // Decoded frames are converted to this rate: from a rate near 2^31 a
+    // frame of a few samples would make millions.
+    if (rate < static_cast<int>(audio::kMinSampleRate) || rate > static_cast<int>(audio::kMaxSampleRate)) {
+      *error = "its sound (" + std::to_string(channels) + " channels at " + std::to_string(rate) +
+               " Hz) is beyond what the sound output plays";
+      return AudioOpenResult::Unplayable;
     }
     av_channel_layout_default(&outputLayout_, channels);
     sampleTime_ = AVRational{1, rate};
