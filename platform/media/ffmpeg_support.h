@@ -51,7 +51,9 @@ using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFreer>;
 using ParserPtr = std::unique_ptr<AVCodecParserContext, ParserCloser>;
 
 // Opens `path` and reads its stream headers; the stream of `type` that
-// FFmpeg ranks first is put in `streamIndex` (-1 when there is none).
+// FFmpeg ranks first is put in `streamIndex` (-1 when there is none). Only
+// AVI files are opened, through the file protocol alone, and nothing they
+// name is opened beside them.
 InputPtr OpenInput(const std::string& path, AVMediaType type, int* streamIndex, std::string* error);
 
 // A decoder opened for the stream's parameters.
