@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "ffmpeg_support.h"
@@ -86,8 +87,9 @@ class FfmpegAudioStreamReader final : public AudioStreamReader {
   }
 
  private:
-  int64_t SampleOf(int64_t timestamp) const {
-    return av_rescale_q_rnd(timestamp - startTime_, stream_->time_base, sampleTime_, AV_ROUND_NEAR_INF);
+  // None for a missing timestamp (or one no sample position can stand for).
+  std::optional<int64_t> SampleOf(int64_t timestamp) const {
+    return ffmpeg::RescaleSince(timestamp, startTime_, stream_->time_base, sampleTime_);
   }
 
   int64_t CountSamples() {
@@ -101,7 +103,7 @@ class FfmpegAudioStreamReader final : public AudioStreamReader {
   }
 
   void Seek(int64_t sample) {
-    int64_t timestamp = startTime_ + av_rescale_q(sample, sampleTime_, stream_->time_base);
+    const int64_t timestamp = ffmpeg::TimestampAfter(startTime_, sample, sampleTime_, stream_->time_base);
     if (av_seek_frame(input_.get(), streamIndex_, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
       av_seek_frame(input_.get(), streamIndex_, startTime_, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(decoder_.get());
@@ -128,10 +130,7 @@ class FfmpegAudioStreamReader final : public AudioStreamReader {
   }
 
   bool AppendFrame() {
-    if (decodedPosition_ < 0) {
-      int64_t timestamp = frame_->best_effort_timestamp;
-      decodedPosition_ = timestamp == AV_NOPTS_VALUE ? position_ : SampleOf(timestamp);
-    }
+    if (decodedPosition_ < 0) decodedPosition_ = SampleOf(frame_->best_effort_timestamp).value_or(position_);
     if (!resampler_) {
       SwrContext* raw = nullptr;
       if (swr_alloc_set_opts2(&raw, &outputLayout_, AV_SAMPLE_FMT_S16, info_.sampleRate, &frame_->ch_layout,

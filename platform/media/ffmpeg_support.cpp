@@ -110,6 +110,22 @@ InputPtr OpenInput(const std::string& path, AVMediaType type, int* streamIndex, 
   return input;
 }
 
+std::optional<int64_t> RescaleSince(int64_t timestamp, int64_t start, AVRational from, AVRational to) {
+  int64_t distance = 0;
+  if (timestamp == AV_NOPTS_VALUE || __builtin_sub_overflow(timestamp, start, &distance)) return std::nullopt;
+  const int64_t rescaled = av_rescale_q_rnd(distance, from, to, AV_ROUND_NEAR_INF);
+  // FFmpeg answers INT64_MIN for a result out of range.
+  if (rescaled == INT64_MIN) return std::nullopt;
+  return rescaled;
+}
+
+int64_t TimestampAfter(int64_t start, int64_t count, AVRational from, AVRational to) {
+  const int64_t rescaled = av_rescale_q(count, from, to);
+  int64_t sum = 0;
+  if (rescaled != INT64_MIN && !__builtin_add_overflow(start, rescaled, &sum)) return sum;
+  return count > 0 ? INT64_MAX : INT64_MIN + 1;  // never AV_NOPTS_VALUE
+}
+
 CodecPtr OpenDecoder(const AVStream* stream, std::string* error) {
   const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
   if (!decoder) {
