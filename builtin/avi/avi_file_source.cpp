@@ -78,12 +78,23 @@ bool AviFileSource::Open(const char* name) {
   texelOffset_[1] = 0.5f / textureHeight_;
   texelOffset_[2] = 1.0f + 0.5f / textureWidth_;
   texelOffset_[3] = 1.0f + 0.5f / textureHeight_;
+  if (!DeviceTakes(frameWidth_, frameHeight_) || !DeviceTakes(textureWidth_, textureHeight_)) {
+    // Refused before any frame is decoded at a size no texture can hold.
+    AviLog("AVI source: the frames of \"%s\" (%u x %u) are larger than the device's textures", path.c_str(),
+           frameWidth_, frameHeight_);
+    Close();
+    return false;
+  }
   playTimeMs_ = 0;
   nextFrame_ = 0;
 
   media::AudioOpenResult audioResult = media::AudioOpenResult::Failed;
   audio_ = media::OpenAudioStream(path, &audioResult, &error);
   if (audioResult == media::AudioOpenResult::NoAudioStream) return true;
+  if (audioResult == media::AudioOpenResult::Unplayable) {
+    AviLog("AVI source: \"%s\": %s, playing silently", path.c_str(), error.c_str());
+    return true;
+  }
   if (!audio_) {
     AviLog("AVI source: can't read the sound of \"%s\": %s", path.c_str(), error.c_str());
     Close();
@@ -96,18 +107,51 @@ bool AviFileSource::Open(const char* name) {
     audio_.reset();
     return true;
   }
+  // The buffers below are sized from the file's rate and channels: a format
+  // the sound output can't play is refused before any of them is made.
+  if (!SoundFormatOf(sound, &soundFormat_)) {
+    AviLog("AVI source: \"%s\": its sound (%d channels at %d Hz) is beyond what the sound output plays "
+           "(mono or stereo, %u to %u Hz), playing silently",
+           path.c_str(), sound.channels, sound.sampleRate, audio::kMinSampleRate, audio::kMaxSampleRate);
+    audio_.reset();
+    return true;
+  }
   audioClock_ = 0;
   audioClockRest_ = 0;
   readPosition_ = 0;
   writePosition_ = 0;
   audioLength_ = sound.length;
-  sampleRate_ = static_cast<uint32_t>(sound.sampleRate);
+  sampleRate_ = soundFormat_.samplesPerSec;
   // Whole blocks of all channels, so every write stays aligned and the lead
   // of a quarter second holds for stereo as for mono.
-  bytesPerSample_ = static_cast<uint32_t>(sound.blockAlign);
+  bytesPerSample_ = soundFormat_.blockAlign;
   chunkBytes_ = std::max<uint32_t>(1, sampleRate_ / 4) * bytesPerSample_;
   readBuffer_.assign(chunkBytes_, 0);
   return true;
+}
+
+bool AviFileSource::DeviceTakes(uint32_t width, uint32_t height) {
+  gfx::Device* device = host->GetDevice();
+  gfx::DeviceCaps caps;
+  if (device == nullptr || gfx::Failed(device->GetDeviceCaps(&caps))) return true;  // Attach finds out
+  return (caps.maxTextureWidth == 0 || width <= caps.maxTextureWidth) &&
+         (caps.maxTextureHeight == 0 || height <= caps.maxTextureHeight);
+}
+
+bool AviFileSource::SoundFormatOf(const media::AudioStreamInfo& sound, audio::SoundFormat* format) {
+  // Checked before narrowing: a count or rate past 16 or 32 bits would wrap
+  // into one that looks playable.
+  if (sound.channels < 1 || sound.channels > 2 || sound.bitsPerSample != 16 ||
+      sound.sampleRate < static_cast<int>(audio::kMinSampleRate) ||
+      sound.sampleRate > static_cast<int>(audio::kMaxSampleRate) || sound.blockAlign != 2 * sound.channels)
+    return false;
+  format->formatTag = 1;
+  format->channels = static_cast<uint16_t>(sound.channels);
+  format->samplesPerSec = static_cast<uint32_t>(sound.sampleRate);
+  format->blockAlign = static_cast<uint16_t>(sound.blockAlign);
+  format->bitsPerSample = static_cast<uint16_t>(sound.bitsPerSample);
+  format->avgBytesPerSec = format->samplesPerSec * format->blockAlign;
+  return audio::FormatSupported(*format);
 }
 
 bool AviFileSource::GetInfo(SourceInfo* info) {
@@ -157,12 +201,7 @@ bool AviFileSource::StartSound() {
   if (device == nullptr) return false;
   audio::SoundBufferDesc desc;
   desc.bufferBytes = 2 * chunkBytes_;
-  desc.format.formatTag = 1;
-  desc.format.channels = static_cast<uint16_t>(audio_->Info().channels);
-  desc.format.samplesPerSec = sampleRate_;
-  desc.format.avgBytesPerSec = sampleRate_ * bytesPerSample_;
-  desc.format.blockAlign = static_cast<uint16_t>(bytesPerSample_);
-  desc.format.bitsPerSample = static_cast<uint16_t>(audio_->Info().bitsPerSample);
+  desc.format = soundFormat_;
   audio::SoundResult result;
   sound_ = device->CreateSoundBuffer(desc, &result);
   if (!sound_) {

@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "lv/source.h"
+#include "platform/audio/sound_device.h"
 
-namespace audio {
-class SoundBuffer;
-}
 namespace gfx {
 class Surface;
 }
 namespace media {
+struct AudioStreamInfo;
 class AudioStreamReader;
 class VideoStreamReader;
 }  // namespace media
@@ -68,6 +67,11 @@ class AviFileSource final : public Source {
 
  private:
   void Close();
+  // Whether the device makes textures of this size.
+  bool DeviceTakes(uint32_t width, uint32_t height);
+  // The file's sound as the sound output takes it; false when its channels,
+  // rate or sample size lie beyond what the output plays.
+  static bool SoundFormatOf(const media::AudioStreamInfo& sound, audio::SoundFormat* format);
   void ReleaseTextures();
   void ReleaseSound();
   // Makes, fills from sample 0 and starts the sound buffer; false leaves the
@@ -101,6 +105,7 @@ class AviFileSource final : public Source {
   // Audio, positions in sample frames (one sample of every channel).
   std::unique_ptr<media::AudioStreamReader> audio_;
   int64_t audioLength_ = 0;
+  audio::SoundFormat soundFormat_;
   uint32_t sampleRate_ = 0;
   uint32_t bytesPerSample_ = 0;
   uint32_t chunkBytes_ = 0;  // a quarter second

@@ -50,13 +50,13 @@ float SampleAt(const BufferState& b, uint32_t block, int channel) {
   return s / 32768.0f;
 }
 
+}  // namespace
+
 bool FormatSupported(const SoundFormat& f) {
   return f.formatTag == 1 && (f.channels == 1 || f.channels == 2) &&
-         (f.bitsPerSample == 8 || f.bitsPerSample == 16) && f.samplesPerSec > 0 &&
-         f.blockAlign == f.channels * f.bitsPerSample / 8;
+         (f.bitsPerSample == 8 || f.bitsPerSample == 16) && f.samplesPerSec >= kMinSampleRate &&
+         f.samplesPerSec <= kMaxSampleRate && f.blockAlign == f.channels * f.bitsPerSample / 8;
 }
-
-}  // namespace
 
 SoundBuffer::SoundBuffer(std::shared_ptr<MixerState> mixer, std::shared_ptr<BufferState> state)
     : mixer_(std::move(mixer)), state_(std::move(state)) {
@@ -170,7 +170,7 @@ std::unique_ptr<SoundBuffer> SoundDevice::CreateSoundBuffer(const SoundBufferDes
     r = SoundResult::BadFormat;
     return nullptr;
   }
-  if (desc.bufferBytes == 0 || desc.bufferBytes % desc.format.blockAlign != 0) {
+  if (desc.bufferBytes == 0 || desc.bufferBytes > kMaxBufferBytes || desc.bufferBytes % desc.format.blockAlign != 0) {
     r = SoundResult::InvalidParam;
     return nullptr;
   }

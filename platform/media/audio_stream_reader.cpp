@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "ffmpeg_support.h"
+#include "platform/audio/sound_device.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -32,6 +34,13 @@ class FfmpegAudioStreamReader final : public AudioStreamReader {
     if (rate <= 0 || channels <= 0) {
       *error = path + " has an audio stream without a usable format";
       return AudioOpenResult::Failed;
+    }
+    // Decoded frames are converted to this rate: from a rate near 2^31 a
+    // frame of a few samples would make millions.
+    if (rate < static_cast<int>(audio::kMinSampleRate) || rate > static_cast<int>(audio::kMaxSampleRate)) {
+      *error = "its sound (" + std::to_string(channels) + " channels at " + std::to_string(rate) +
+               " Hz) is beyond what the sound output plays";
+      return AudioOpenResult::Unplayable;
     }
     av_channel_layout_default(&outputLayout_, channels);
     sampleTime_ = AVRational{1, rate};
@@ -78,8 +87,9 @@ class FfmpegAudioStreamReader final : public AudioStreamReader {
   }
 
  private:
-  int64_t SampleOf(int64_t timestamp) const {
-    return av_rescale_q_rnd(timestamp - startTime_, stream_->time_base, sampleTime_, AV_ROUND_NEAR_INF);
+  // None for a missing timestamp (or one no sample position can stand for).
+  std::optional<int64_t> SampleOf(int64_t timestamp) const {
+    return ffmpeg::RescaleSince(timestamp, startTime_, stream_->time_base, sampleTime_);
   }
 
   int64_t CountSamples() {
@@ -93,7 +103,7 @@ class FfmpegAudioStreamReader final : public AudioStreamReader {
   }
 
   void Seek(int64_t sample) {
-    int64_t timestamp = startTime_ + av_rescale_q(sample, sampleTime_, stream_->time_base);
+    const int64_t timestamp = ffmpeg::TimestampAfter(startTime_, sample, sampleTime_, stream_->time_base);
     if (av_seek_frame(input_.get(), streamIndex_, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
       av_seek_frame(input_.get(), streamIndex_, startTime_, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(decoder_.get());
@@ -120,10 +130,7 @@ class FfmpegAudioStreamReader final : public AudioStreamReader {
   }
 
   bool AppendFrame() {
-    if (decodedPosition_ < 0) {
-      int64_t timestamp = frame_->best_effort_timestamp;
-      decodedPosition_ = timestamp == AV_NOPTS_VALUE ? position_ : SampleOf(timestamp);
-    }
+    if (decodedPosition_ < 0) decodedPosition_ = SampleOf(frame_->best_effort_timestamp).value_or(position_);
     if (!resampler_) {
       SwrContext* raw = nullptr;
       if (swr_alloc_set_opts2(&raw, &outputLayout_, AV_SAMPLE_FMT_S16, info_.sampleRate, &frame_->ch_layout,

@@ -5,7 +5,10 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <cstring>
+#include <fstream>
 #include <mutex>
+#include <vector>
 
 namespace media::ffmpeg {
 
@@ -20,11 +23,78 @@ std::string ErrorText(int code) {
   return text;
 }
 
+namespace {
+
+// The containers a media file may be: the AVI file source is the only kind
+// of source read through FFmpeg, and its open dialogs offer AVI files alone.
+constexpr char kContainers[] = "avi";
+
+using Opener = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
+
+// FFmpeg's own opener, which every context starts with.
+Opener DefaultOpener() {
+  static const Opener opener = [] {
+    AVFormatContext* context = avformat_alloc_context();
+    const Opener found = context != nullptr ? context->io_open : nullptr;
+    avformat_free_context(context);
+    return found;
+  }();
+  return opener;
+}
+
+// Opens the file being read and nothing else: a container that names other
+// files (a playlist, a reference movie) would otherwise open them, or
+// network addresses, on the performer's machine.
+int OpenOnlyTheFile(AVFormatContext* context, AVIOContext** pb, const char* url, int flags, AVDictionary** options) {
+  const Opener open = DefaultOpener();
+  if (open == nullptr || context->url == nullptr || url == nullptr || std::strcmp(url, context->url) != 0)
+    return AVERROR(EPERM);
+  return open(context, pb, url, flags, options);
+}
+
+// What FFmpeg would take the file for from its first bytes alone (not its
+// name), for the message; null when nothing matches.
+const AVInputFormat* WhatItHolds(const std::string& path) {
+  constexpr size_t kProbeBytes = 4096;
+  std::vector<uint8_t> head(kProbeBytes + AVPROBE_PADDING_SIZE, 0);
+  std::ifstream file(path, std::ios::binary);
+  file.read(reinterpret_cast<char*>(head.data()), kProbeBytes);
+  AVProbeData probe{};
+  probe.filename = "";
+  probe.buf = head.data();
+  probe.buf_size = static_cast<int>(file.gcount());
+  int score = 0;
+  return av_probe_input_format3(&probe, 1, &score);
+}
+
+}  // namespace
+
 InputPtr OpenInput(const std::string& path, AVMediaType type, int* streamIndex, std::string* error) {
   Initialize();
   *streamIndex = -1;
-  AVFormatContext* raw = nullptr;
-  int result = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+  AVFormatContext* raw = avformat_alloc_context();
+  if (raw == nullptr) {
+    *error = "out of memory";
+    return nullptr;
+  }
+  // The path is a file's, whatever it looks like: "concat:..." or
+  // "http://..." are names, never protocols.
+  const std::string url = "file:" + path;
+  raw->io_open = OpenOnlyTheFile;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  av_dict_set(&options, "format_whitelist", kContainers, 0);
+  int result = avformat_open_input(&raw, url.c_str(), av_find_input_format(kContainers), &options);
+  av_dict_free(&options);
+  if (result == AVERROR_INVALIDDATA) {
+    const AVInputFormat* holds = WhatItHolds(path);
+    if (holds == nullptr || std::strcmp(holds->name, kContainers) != 0) {
+      const char* name = holds == nullptr ? nullptr : holds->long_name != nullptr ? holds->long_name : holds->name;
+      *error = path + " is not an AVI file" + (name != nullptr ? std::string(" (it holds ") + name + ")" : "") +
+               ": only AVI files are played";
+      return nullptr;
+    }
+  }
   if (result < 0) {
     *error = "cannot open " + path + ": " + ErrorText(result);
     return nullptr;
@@ -38,6 +108,22 @@ InputPtr OpenInput(const std::string& path, AVMediaType type, int* streamIndex, 
   int found = av_find_best_stream(input.get(), type, -1, -1, nullptr, 0);
   if (found >= 0) *streamIndex = found;
   return input;
+}
+
+std::optional<int64_t> RescaleSince(int64_t timestamp, int64_t start, AVRational from, AVRational to) {
+  int64_t distance = 0;
+  if (timestamp == AV_NOPTS_VALUE || __builtin_sub_overflow(timestamp, start, &distance)) return std::nullopt;
+  const int64_t rescaled = av_rescale_q_rnd(distance, from, to, AV_ROUND_NEAR_INF);
+  // FFmpeg answers INT64_MIN for a result out of range.
+  if (rescaled == INT64_MIN) return std::nullopt;
+  return rescaled;
+}
+
+int64_t TimestampAfter(int64_t start, int64_t count, AVRational from, AVRational to) {
+  const int64_t rescaled = av_rescale_q(count, from, to);
+  int64_t sum = 0;
+  if (rescaled != INT64_MIN && !__builtin_add_overflow(start, rescaled, &sum)) return sum;
+  return count > 0 ? INT64_MAX : INT64_MIN + 1;  // never AV_NOPTS_VALUE
 }
 
 CodecPtr OpenDecoder(const AVStream* stream, std::string* error) {

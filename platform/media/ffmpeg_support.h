@@ -9,7 +9,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace media::ffmpeg {
@@ -51,8 +53,20 @@ using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFreer>;
 using ParserPtr = std::unique_ptr<AVCodecParserContext, ParserCloser>;
 
 // Opens `path` and reads its stream headers; the stream of `type` that
-// FFmpeg ranks first is put in `streamIndex` (-1 when there is none).
+// FFmpeg ranks first is put in `streamIndex` (-1 when there is none). Only
+// AVI files are opened, through the file protocol alone, and nothing they
+// name is opened beside them.
 InputPtr OpenInput(const std::string& path, AVMediaType type, int* streamIndex, std::string* error);
+
+// How far `timestamp` lies past `start` (both in `from` units), in `to`
+// units rounded to the nearest; none when the timestamp is missing
+// (AV_NOPTS_VALUE) or the distance doesn't fit in 64 bits. A damaged file
+// can give any value, so nothing here wraps or overflows.
+std::optional<int64_t> RescaleSince(int64_t timestamp, int64_t start, AVRational from, AVRational to);
+
+// `start` moved on by `count` `from` units, in `to` units (a stream's
+// timestamp of a frame or sample position), held at the ends of the range.
+int64_t TimestampAfter(int64_t start, int64_t count, AVRational from, AVRational to);
 
 // A decoder opened for the stream's parameters.
 CodecPtr OpenDecoder(const AVStream* stream, std::string* error);

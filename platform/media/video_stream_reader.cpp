@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <utility>
 
 #include "ffmpeg_support.h"
@@ -23,9 +24,10 @@ constexpr int kConvertedRowAlignment = 64;
 constexpr int64_t kDecodeOnFrames = 16;
 
 // A packet handed to a decoder that reorders frames: its place in the file
-// and whether it holds a picture shown before the one it follows.
+// (none for a packet without a timestamp) and whether it holds a picture
+// shown before the one it follows.
 struct SentPacket {
-  int64_t index;
+  std::optional<int64_t> index;
   bool bidirectional;
 };
 
@@ -96,11 +98,12 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
 
  private:
   int64_t TimestampOf(int64_t index) const {
-    return startTime_ + av_rescale_q(index, frameDuration_, stream_->time_base);
+    return ffmpeg::TimestampAfter(startTime_, index, frameDuration_, stream_->time_base);
   }
 
-  int64_t IndexOf(int64_t timestamp) const {
-    return av_rescale_q_rnd(timestamp - startTime_, stream_->time_base, frameDuration_, AV_ROUND_NEAR_INF);
+  // None for a missing timestamp (or one no frame index can stand for).
+  std::optional<int64_t> IndexOf(int64_t timestamp) const {
+    return ffmpeg::RescaleSince(timestamp, startTime_, stream_->time_base, frameDuration_);
   }
 
   // AVI keeps frames in the order they are decoded and gives no times to
@@ -126,7 +129,7 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
     if (avformat_index_get_entries_count(stream_) <= 0) return -1;
     const AVIndexEntry* entry =
         avformat_index_get_entry_from_timestamp(stream_, TimestampOf(index), AVSEEK_FLAG_BACKWARD);
-    return entry ? IndexOf(entry->timestamp) : -1;
+    return entry ? IndexOf(entry->timestamp).value_or(-1) : -1;
   }
 
   // Without a frame count in its header (a file whose writer never finished
@@ -218,23 +221,24 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
   }
 
   // The index of the frame just decoded into next_. Its pts is the file
-  // position of the packet that held it. False for a frame to drop: one
-  // shown before the key frame a seek landed on, whose references lie
-  // before that key frame.
+  // position of the packet that held it; without one the frame follows the
+  // last in showing order. False for a frame to drop: one shown before the
+  // key frame a seek landed on, whose references lie before that key frame.
   bool Place(int64_t* index) {
-    const int64_t carrier = next_->pts == AV_NOPTS_VALUE ? -1 : IndexOf(next_->pts);
+    const std::optional<int64_t> carrier = IndexOf(next_->pts);
     if (!reorders_) {
-      *index = carrier >= 0 ? carrier : lastIndex_ + 1;
+      *index = carrier && *carrier >= 0 ? *carrier : lastIndex_ + 1;
     } else {
       auto held = sent_.end();
-      for (auto it = sent_.begin(); it != sent_.end(); ++it)
-        if (it->index == carrier) held = it;
+      if (carrier)
+        for (auto it = sent_.begin(); it != sent_.end(); ++it)
+          if (it->index == carrier) held = it;
       if (held != sent_.end() && !held->bidirectional) {
         // The frames that follow a reference frame in the file up to the
         // next one are shown before it.
         int64_t shownBefore = 0;
         for (auto it = held + 1; it != sent_.end() && it->bidirectional; ++it) ++shownBefore;
-        *index = carrier + shownBefore;
+        *index = *carrier + shownBefore;
         anchored_ = true;
         sent_.erase(sent_.begin(), held);
       } else {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,18 @@ using media::testing::FrameColours;
 
 std::vector<std::string> g_logLines;
 void CaptureLog(const char* line) { g_logLines.push_back(line); }
+
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when missing.
+long StatusKb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+// The highest resident memory since the last reset, counted from now on.
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Ten frames at 25 per second, a different colour in each; with `channels`,
 // a ramp of sound that tells every sample apart.
@@ -134,6 +147,19 @@ TEST_F(AviSource, MissingOrDamagedFilesGiveNoSourceAndSayWhy) {
   media::testing::WriteFile(folder.File("cut.avi"), bytes);
   EXPECT_EQ(host.CreateSource(folder.File("cut.avi").c_str(), 0), nullptr);
   EXPECT_EQ(g_logLines.size(), 2u);
+}
+
+// A header declaring frames wider than any texture of the device: refused
+// when opened, with the reason, before a frame is decoded at that size.
+TEST_F(AviSource, FramesLargerThanTheDeviceTakesAreRefusedWhenOpened) {
+  gfx::DeviceCaps caps;
+  ASSERT_EQ(device_->GetDeviceCaps(&caps), gfx::Result::Ok);
+  AviFixture wide = TestClip(static_cast<int>(caps.maxTextureWidth) + 16, 2);
+  wide.frames.resize(2);
+  media::testing::WriteFile(folder.File("wide.avi"), media::testing::BuildAvi(wide));
+  EXPECT_EQ(host.CreateSource(folder.File("wide.avi").c_str(), 0), nullptr);
+  ASSERT_EQ(g_logLines.size(), 1u);
+  EXPECT_NE(g_logLines[0].find("larger than the device's textures"), std::string::npos) << g_logLines[0];
 }
 
 TEST_F(AviSource, ShowsTheFrameOfThePlayTime) {
@@ -359,6 +385,50 @@ TEST_F(AviSound, RestartPlaysFromTheStartAndLoopOffStopsAtTheEnd) {
   EXPECT_FALSE(source->GetSoundBuffer()->IsPlaying());
   source->Detach();
   EXPECT_EQ(source->GetSoundBuffer(), nullptr);
+}
+
+// A header declaring a sound rate near 2^31 (as damaged or hostile files
+// do) must not size buffers from it: the picture plays, silently, with the
+// reason logged, and resident memory stays within a few megabytes.
+TEST_F(AviSound, ARateBeyondTheOutputPlaysThePictureSilentlyInBoundedMemory) {
+  host.directSound = &sound;
+  struct Case {
+    int channels;
+    int rate;
+  } cases[] = {{8, 2147483647}, {2, 722599935}, {1, 200001}, {2, 99}, {6, 22050}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channels) + " channels at " + std::to_string(c.rate) + " Hz");
+    AviFixture clip = TestClip(16, 8, c.channels);
+    clip.sampleRate = c.rate;
+    g_logLines.clear();
+    ResetPeakResident();
+    const long before = StatusKb("VmRSS");
+    auto source = OpenClip(clip);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(source->Attach(1));
+    EXPECT_EQ(source->GetSoundBuffer(), nullptr);
+    bool wrapped, fresh;
+    ASSERT_TRUE(source->Advance(100, &wrapped, &fresh));
+    EXPECT_EQ(FrameShown(*source), 2);
+    source.reset();
+    const long grownKb = StatusKb("VmHWM") - before;
+    RecordProperty("peak_growth_kb_" + std::to_string(c.channels) + "ch_" + std::to_string(c.rate), grownKb);
+    EXPECT_LT(grownKb, 32 * 1024);
+    ASSERT_EQ(g_logLines.size(), 1u);
+    EXPECT_NE(g_logLines[0].find("its sound (" + std::to_string(c.channels) + " channels at " +
+                                 std::to_string(c.rate) + " Hz) is beyond what the sound output plays"),
+              std::string::npos)
+        << g_logLines[0];
+    EXPECT_NE(g_logLines[0].find("playing silently"), std::string::npos) << g_logLines[0];
+  }
+  // The bounds themselves still play.
+  AviFixture stereo = TestClip(16, 8, 2);
+  stereo.sampleRate = static_cast<int>(audio::kMaxSampleRate);
+  auto source = OpenClip(stereo);
+  ASSERT_TRUE(source);
+  ASSERT_TRUE(source->Attach(1));
+  ASSERT_NE(source->GetSoundBuffer(), nullptr);
+  EXPECT_EQ(source->GetSoundBuffer()->Size(), 2u * (audio::kMaxSampleRate / 4) * 4);
 }
 
 }  // namespace

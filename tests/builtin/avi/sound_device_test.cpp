@@ -62,6 +62,17 @@ TEST(SoundBuffer, RejectsWhatItCannotPlay) {
   SoundBufferDesc surround = Pcm16(6, 22050, 4);
   EXPECT_EQ(device.CreateSoundBuffer(surround, &r), nullptr);
   EXPECT_EQ(r, SoundResult::BadFormat);
+  // Rates a damaged file may declare, each refused before any ring is made.
+  for (uint32_t rate : {kMinSampleRate - 1, kMaxSampleRate + 1, 722599935u, 2147483647u}) {
+    EXPECT_EQ(device.CreateSoundBuffer(Pcm16(2, rate, 4), &r), nullptr) << rate;
+    EXPECT_EQ(r, SoundResult::BadFormat) << rate;
+  }
+  EXPECT_TRUE(device.CreateSoundBuffer(Pcm16(2, kMinSampleRate, 4)));
+  EXPECT_TRUE(device.CreateSoundBuffer(Pcm16(2, kMaxSampleRate, 4)));
+  SoundBufferDesc huge = Pcm16(2, 22050, 0);
+  huge.bufferBytes = kMaxBufferBytes + 1;  // a whole number of blocks
+  EXPECT_EQ(device.CreateSoundBuffer(huge, &r), nullptr);
+  EXPECT_EQ(r, SoundResult::InvalidParam);
 
   auto b = device.CreateSoundBuffer(Pcm16(1, 22050, 8));
   ASSERT_TRUE(b);

@@ -109,6 +109,16 @@ TEST_F(AudioStreamReaderTest, TellsASilentFileFromABrokenOne) {
   testing::WriteFile(badPath, BuildAvi(badFormat));
   EXPECT_FALSE(OpenAudioStream(badPath, &result, &error));
   EXPECT_NE(result, AudioOpenResult::Opened);
+
+  // A rate no sound output plays: the stream is named unplayable, unread.
+  AviFixture hostile = ToneFixture();
+  hostile.channels = 8;
+  hostile.sampleRate = 2147483647;
+  const std::string hostilePath = folder_.File("hostile.avi");
+  testing::WriteFile(hostilePath, BuildAvi(hostile));
+  EXPECT_FALSE(OpenAudioStream(hostilePath, &result, &error));
+  EXPECT_EQ(result, AudioOpenResult::Unplayable);
+  EXPECT_NE(error.find("8 channels at 2147483647 Hz"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "avi_fixture.h"
 #include "media_test_support.h"
+#include "platform/media/audio_stream_reader.h"
 #include "platform/media/video_file_writer.h"
 #include "platform/media/video_stream_reader.h"
 
@@ -178,6 +183,69 @@ TEST(VideoStreamReader, DamagedFilesFailCleanly) {
   std::string error;
   EXPECT_FALSE(OpenVideoStream(folder.File("missing.avi"), &error));
   EXPECT_NE(error.find("missing.avi"), std::string::npos);
+}
+
+// Counts the times a file is opened, by anyone, from its creation on.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK)) {
+    if (fd_ >= 0) inotify_add_watch(fd_, path.c_str(), IN_OPEN);
+  }
+  ~OpenWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Watching() const { return fd_ >= 0; }
+  // The opens since the last call.
+  int Opens() {
+    int count = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = read(fd_, events, sizeof events)) > 0;)
+      for (ssize_t at = 0; at < got; at += static_cast<ssize_t>(sizeof(inotify_event)) +
+                                             reinterpret_cast<inotify_event*>(events + at)->len)
+        if (reinterpret_cast<inotify_event*>(events + at)->mask & IN_OPEN) ++count;
+    return count;
+  }
+
+ private:
+  int fd_;
+};
+
+// A patch's media file reaches nothing but itself: a playlist saved with an
+// AVI name, or a name that spells an FFmpeg protocol, is refused with the
+// reason, and the video it names is never opened.
+TEST(VideoStreamReader, ReadsTheNamedAviFileAndNothingElse) {
+  ScratchFolder folder;
+  const std::string other = folder.File("other.avi");
+  WriteFrames(other, 32, 16, 2, CompressorChoice{});
+  OpenWatch watch(other);
+  ASSERT_TRUE(watch.Watching());
+
+  const std::string playlist = folder.File("playlist.avi");
+  std::ofstream(playlist) << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:1.0,\n"
+                          << other << "\n#EXT-X-ENDLIST\n";
+  struct Case {
+    std::string name;
+    std::string reason;
+  } cases[] = {
+      {playlist, playlist + " is not an AVI file"},
+      {"concat:" + other + "|" + other, "cannot open concat:"},
+      {"subfile,,start,0,end,0,,:" + other, "cannot open subfile"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_FALSE(OpenVideoStream(c.name, &error));
+    EXPECT_EQ(error.find(c.reason), 0u) << error;
+    AudioOpenResult result = AudioOpenResult::Opened;
+    EXPECT_FALSE(OpenAudioStream(c.name, &result, &error));
+    EXPECT_EQ(result, AudioOpenResult::Failed);
+    EXPECT_EQ(watch.Opens(), 0);
+  }
+
+  // The watch sees the reader's opens of the file itself.
+  auto reader = OpenVideoStream(other, nullptr);
+  EXPECT_TRUE(reader);
+  EXPECT_GT(watch.Opens(), 0);
 }
 
 }  // namespace

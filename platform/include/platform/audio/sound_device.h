@@ -17,6 +17,13 @@ inline constexpr int32_t kVolumeMin = -10000;
 inline constexpr int32_t kPanLeft = -10000;
 inline constexpr int32_t kPanRight = 10000;
 
+// The rates a buffer plays at, as DirectSound bounds them: past them the
+// mixer would step through thousands of samples for each one it outputs.
+inline constexpr uint32_t kMinSampleRate = 100;
+inline constexpr uint32_t kMaxSampleRate = 200000;
+// The largest buffer, in bytes; DirectSound refuses larger ones too.
+inline constexpr uint32_t kMaxBufferBytes = 0x0FFFFFFF;
+
 // PCM only: 8-bit unsigned or 16-bit signed, mono or stereo.
 struct SoundFormat {
   uint16_t formatTag = 1;  // 1: PCM
@@ -31,6 +38,10 @@ struct SoundBufferDesc {
   uint32_t bufferBytes = 0;  // a whole number of blocks
   SoundFormat format;
 };
+
+// Whether a buffer of this format can be made: PCM, 8 or 16 bits, mono or
+// stereo, a block of one sample of each channel, a rate within the bounds.
+bool FormatSupported(const SoundFormat& format);
 
 // Linear gain of a volume; exactly 0 at kVolumeMin and below.
 float VolumeGain(int32_t hundredthsOfDb);
@@ -89,8 +100,8 @@ class SoundDevice {
   SoundDevice(const SoundDevice&) = delete;
   SoundDevice& operator=(const SoundDevice&) = delete;
 
-  // Null, with the reason, for a size of 0 or not a whole number of blocks,
-  // or a format that is not 8/16-bit PCM mono or stereo.
+  // Null, with the reason, for a size of 0, above kMaxBufferBytes or not a
+  // whole number of blocks, or a format FormatSupported refuses.
   std::unique_ptr<SoundBuffer> CreateSoundBuffer(const SoundBufferDesc& desc, SoundResult* result = nullptr);
 
   uint32_t OutputRate() const { return outputRate_; }

@@ -27,11 +27,14 @@ class AudioStreamReader {
   virtual int64_t Read(int64_t first, int64_t count, void* out) = 0;
 };
 
-enum class AudioOpenResult { Opened, NoAudioStream, Failed };
+// Unplayable: the stream declares a rate beyond what a sound output plays
+// (audio::kMinSampleRate .. kMaxSampleRate); its samples are not read, as
+// buffers sized from such a rate would be out of all proportion to the file.
+enum class AudioOpenResult { Opened, NoAudioStream, Unplayable, Failed };
 
 // Opens the file's first audio stream on its own, apart from any video reader
-// of the same file. `result` tells a silent file from one that can't be read;
-// on failure `error` holds the reason.
+// of the same file. `result` tells a silent file from one whose sound can't
+// be played or read; when no reader is returned `error` holds the reason.
 std::unique_ptr<AudioStreamReader> OpenAudioStream(const std::string& path, AudioOpenResult* result,
                                                    std::string* error);
 

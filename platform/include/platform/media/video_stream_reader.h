@@ -32,8 +32,9 @@ class VideoStreamReader {
   virtual bool ReadFrame(int64_t index, uint8_t* pixels, int pitch, PixelOrder order = PixelOrder::BGRX) = 0;
 };
 
-// Null when the file can't be read, has no video stream or no decoder for it;
-// the reason is in `error`.
+// Null when the file can't be read, is not an AVI file, has no video stream
+// or no decoder for it; the reason is in `error`. Nothing but the file itself
+// is opened, whatever it names.
 std::unique_ptr<VideoStreamReader> OpenVideoStream(const std::string& path, std::string* error);
 
 }  // namespace media
