@@ -1,13 +1,14 @@
-# lv_add_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS <dir>])
+# lv_add_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS <dir> ...])
 #   A libFuzzer target (clang, -fsanitize=fuzzer,address,undefined). CTest runs
-#   it for a few seconds over a copy of its corpus folder.
+#   it for a few seconds over a copy of its corpus folders (seeds written at
+#   build time, and the inputs of faults found, kept in the tree).
 if(NOT TARGET lv_fuzzers)
   add_custom_target(lv_fuzzers)
 endif()
 set(LV_FUZZ_SECONDS 5 CACHE STRING "Seconds each fuzz target runs under ctest")
 
 function(lv_add_fuzzer name)
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;CORPUS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   lv_warnings(${name})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize=vptr ${LV_SANITIZE_FATAL})
@@ -15,10 +16,8 @@ function(lv_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   add_dependencies(lv_fuzzers ${name})
   set(work ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
-  set(seed "")
-  if(F_CORPUS)
-    set(seed ${F_CORPUS})
-  endif()
+  # One argument for the script: the folders joined by commas.
+  string(JOIN "," seed ${F_CORPUS})
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DWORK=${work} -DSEED=${seed}
             -DSECONDS=${LV_FUZZ_SECONDS} -P ${CMAKE_SOURCE_DIR}/cmake/LvRunFuzzer.cmake)

@@ -1,16 +1,22 @@
-# Runs one fuzzer for SECONDS over a fresh copy of its seed corpus.
+# Runs one fuzzer for SECONDS over a fresh copy of its seed corpus (SEED:
+# folders joined by commas).
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-if(SEED AND EXISTS ${SEED})
-  file(GLOB seeds ${SEED}/*)
-  if(seeds)
-    file(COPY ${seeds} DESTINATION ${WORK})
+string(REPLACE "," ";" seed_folders "${SEED}")
+foreach(folder IN LISTS seed_folders)
+  if(EXISTS ${folder})
+    file(GLOB seeds ${folder}/*)
+    if(seeds)
+      file(COPY ${seeds} DESTINATION ${WORK})
+    endif()
   endif()
-endif()
+endforeach()
 # A sanitizer report fails the run even where the build let it recover.
 set(ENV{ASAN_OPTIONS} "halt_on_error=1:$ENV{ASAN_OPTIONS}")
 set(ENV{UBSAN_OPTIONS} "halt_on_error=1:print_stacktrace=1:$ENV{UBSAN_OPTIONS}")
-execute_process(COMMAND ${FUZZER} -max_total_time=${SECONDS} -rss_limit_mb=2048 ${WORK}
+# An input that holds the reader for half a minute is a fault too: the show
+# would freeze on it.
+execute_process(COMMAND ${FUZZER} -max_total_time=${SECONDS} -rss_limit_mb=2048 -timeout=30 ${WORK}
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "fuzzer ${FUZZER} failed (${rc})")

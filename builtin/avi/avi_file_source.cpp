@@ -293,6 +293,7 @@ bool AviFileSource::DecodeFrame(int64_t index, bool* locked, void** bits, int32_
     *bits = rect.bits;
     *pitch = rect.pitch;
   }
+  ++framesDrawn_;
   return video_->ReadFrame(index, static_cast<uint8_t*>(*bits), *pitch, media::PixelOrder::BGRX);
 }
 
@@ -327,11 +328,13 @@ bool AviFileSource::Advance(uint32_t milliseconds, bool* wrapped, bool* newFrame
     }
     StepAudio(milliseconds);
   }
-  // Every frame up to the target is decoded in order: skipping one would
-  // break the decoder's chain of frames after a key frame.
-  while (nextFrame_ < target && nextFrame_ < frameCount_) {
-    decoded |= DecodeFrame(nextFrame_, &locked, &bits, &pitch);
-    ++nextFrame_;
+  // Only the frame that shows is drawn. The reader decodes the frames before
+  // it in order on its own, from the key frame that leads to it, so the
+  // decoder's chain holds; drawing each one as well would let a file that
+  // claims millions of frames a second hold a single Advance for minutes.
+  if (nextFrame_ < target && nextFrame_ < frameCount_) {
+    nextFrame_ = std::min(target, frameCount_);
+    decoded |= DecodeFrame(nextFrame_ - 1, &locked, &bits, &pitch);
   }
   if (locked) {
     if (staging_ != nullptr) {
