@@ -22,6 +22,10 @@ namespace {
 // pixels; a staging surface is only needed when the texture is larger.
 constexpr gfx::Format kDecodedFormat = gfx::Format::A8R8G8B8;
 
+// Frames one Advance decodes one after another before it goes straight to
+// the one it shows.
+constexpr int64_t kMostFramesDecodedInOrder = 16;
+
 }  // namespace
 
 AviFileSource::AviFileSource() = default;
@@ -293,6 +297,7 @@ bool AviFileSource::DecodeFrame(int64_t index, bool* locked, void** bits, int32_
     *bits = rect.bits;
     *pitch = rect.pitch;
   }
+  ++framesDecoded_;
   return video_->ReadFrame(index, static_cast<uint8_t*>(*bits), *pitch, media::PixelOrder::BGRX);
 }
 
@@ -327,8 +332,13 @@ bool AviFileSource::Advance(uint32_t milliseconds, bool* wrapped, bool* newFrame
     }
     StepAudio(milliseconds);
   }
-  // Every frame up to the target is decoded in order: skipping one would
-  // break the decoder's chain of frames after a key frame.
+  // Every frame up to the target is decoded in order, up to a few: past
+  // those the reader goes to the target's frame itself (decoding on or
+  // seeking, whichever keeps the chain of frames after a key frame whole),
+  // as a rate or length from a damaged header can ask for millions in one
+  // step and stall the show.
+  const int64_t end = std::min(target, frameCount_);
+  if (end - nextFrame_ > kMostFramesDecodedInOrder) nextFrame_ = end - 1;
   while (nextFrame_ < target && nextFrame_ < frameCount_) {
     decoded |= DecodeFrame(nextFrame_, &locked, &bits, &pitch);
     ++nextFrame_;

@@ -64,6 +64,8 @@ class AviFileSource final : public Source {
   uint32_t TextureHeight() const { return textureHeight_; }
   bool UsesStagingSurface() const { return staging_ != nullptr; }
   audio::SoundBuffer* GetSoundBuffer() const { return sound_.get(); }
+  // Frames handed to the reader since the source was made.
+  int64_t FramesDecoded() const { return framesDecoded_; }
 
  private:
   void Close();
@@ -101,6 +103,7 @@ class AviFileSource final : public Source {
   float texelOffset_[4] = {0, 0, 1, 1};
   int64_t playTimeMs_ = 0;
   int64_t nextFrame_ = 0;
+  int64_t framesDecoded_ = 0;
 
   // Audio, positions in sample frames (one sample of every channel).
   std::unique_ptr<media::AudioStreamReader> audio_;

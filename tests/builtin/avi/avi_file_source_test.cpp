@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -251,6 +252,33 @@ TEST_F(AviSource, TextureSizeAndTexelOffsetFollowThePowerOfTwoChoice) {
     source->Detach();
     EXPECT_EQ(source->GetTexture(), nullptr);
   }
+}
+
+// A damaged header's rate and length can ask one Advance for thousands of
+// frames or more: the source decodes a few at most, and the picture shows
+// the frame of the play time (the last, where the play time passes the
+// frames the file holds).
+TEST_F(AviSource, AHeadersRateAndLengthCannotMakeOneStepDecodeThousands) {
+  AviFixture clip = TestClip(16, 8);
+  clip.rate = 1000000;  // frames per second
+  std::vector<uint8_t> bytes = media::testing::BuildAvi(clip);
+  const auto strh = std::search(bytes.begin(), bytes.end(), "strh", "strh" + 4);
+  ASSERT_NE(strh, bytes.end());
+  const uint32_t length = 1000000000;  // a billion frames, where the file holds ten
+  std::memcpy(&*(strh + 8 + 32), &length, 4);
+  media::testing::WriteFile(folder.File("long.avi"), bytes);
+  std::unique_ptr<lv::Source> opened(host.CreateSource(folder.File("long.avi").c_str(), 0));
+  ASSERT_TRUE(opened);
+  auto& source = static_cast<lv::AviFileSource&>(*opened);
+  ASSERT_TRUE(source.Attach(1));
+  bool wrapped, fresh;
+  ASSERT_TRUE(source.Advance(0, &wrapped, &fresh));
+  EXPECT_EQ(FrameShown(source), 0);
+  const int64_t before = source.FramesDecoded();
+  ASSERT_TRUE(source.Advance(16, &wrapped, &fresh));  // frame 16000 by the header
+  EXPECT_LE(source.FramesDecoded() - before, 16);
+  EXPECT_TRUE(fresh);
+  EXPECT_EQ(FrameShown(source), 9);
 }
 
 TEST_F(AviSource, ReleasingDeviceObjectsClosesTheFile) {
