@@ -96,7 +96,7 @@ bool AviFileSource::Open(const char* name) {
   audio_ = media::OpenAudioStream(path, &audioResult, &error);
   if (audioResult == media::AudioOpenResult::NoAudioStream) return true;
   if (audioResult == media::AudioOpenResult::Unplayable) {
-    AviLog("AVI source: \"%s\": %s, playing silently", path.c_str(), error.c_str());
+    AviLog("AVI source: %s, playing silently", error.c_str());
     return true;
   }
   if (!audio_) {
