@@ -22,6 +22,10 @@ namespace {
 // pixels; a staging surface is only needed when the texture is larger.
 constexpr gfx::Format kDecodedFormat = gfx::Format::A8R8G8B8;
 
+// Frames one Advance decodes one after another before it goes straight to
+// the one it shows.
+constexpr int64_t kMostFramesDecodedInOrder = 16;
+
 }  // namespace
 
 AviFileSource::AviFileSource() = default;
@@ -92,7 +96,7 @@ bool AviFileSource::Open(const char* name) {
   audio_ = media::OpenAudioStream(path, &audioResult, &error);
   if (audioResult == media::AudioOpenResult::NoAudioStream) return true;
   if (audioResult == media::AudioOpenResult::Unplayable) {
-    AviLog("AVI source: \"%s\": %s, playing silently", path.c_str(), error.c_str());
+    AviLog("AVI source: %s, playing silently", error.c_str());
     return true;
   }
   if (!audio_) {
@@ -293,7 +297,7 @@ bool AviFileSource::DecodeFrame(int64_t index, bool* locked, void** bits, int32_
     *bits = rect.bits;
     *pitch = rect.pitch;
   }
-  ++framesDrawn_;
+  ++framesDecoded_;
   return video_->ReadFrame(index, static_cast<uint8_t*>(*bits), *pitch, media::PixelOrder::BGRX);
 }
 
@@ -328,13 +332,16 @@ bool AviFileSource::Advance(uint32_t milliseconds, bool* wrapped, bool* newFrame
     }
     StepAudio(milliseconds);
   }
-  // Only the frame that shows is drawn. The reader decodes the frames before
-  // it in order on its own, from the key frame that leads to it, so the
-  // decoder's chain holds; drawing each one as well would let a file that
-  // claims millions of frames a second hold a single Advance for minutes.
-  if (nextFrame_ < target && nextFrame_ < frameCount_) {
-    nextFrame_ = std::min(target, frameCount_);
-    decoded |= DecodeFrame(nextFrame_ - 1, &locked, &bits, &pitch);
+  // Every frame up to the target is decoded in order, up to a few: past
+  // those the reader goes to the target's frame itself (decoding on or
+  // seeking, whichever keeps the chain of frames after a key frame whole),
+  // as a rate or length from a damaged header can ask for millions in one
+  // step and stall the show.
+  const int64_t end = std::min(target, frameCount_);
+  if (end - nextFrame_ > kMostFramesDecodedInOrder) nextFrame_ = end - 1;
+  while (nextFrame_ < target && nextFrame_ < frameCount_) {
+    decoded |= DecodeFrame(nextFrame_, &locked, &bits, &pitch);
+    ++nextFrame_;
   }
   if (locked) {
     if (staging_ != nullptr) {

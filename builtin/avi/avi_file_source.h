@@ -63,9 +63,9 @@ class AviFileSource final : public Source {
   uint32_t TextureWidth() const { return textureWidth_; }
   uint32_t TextureHeight() const { return textureHeight_; }
   bool UsesStagingSurface() const { return staging_ != nullptr; }
-  // Pictures written into the texture (or its staging surface) so far.
-  int64_t FramesDrawn() const { return framesDrawn_; }
   audio::SoundBuffer* GetSoundBuffer() const { return sound_.get(); }
+  // Frames handed to the reader since the source was made.
+  int64_t FramesDecoded() const { return framesDecoded_; }
 
  private:
   void Close();
@@ -103,7 +103,7 @@ class AviFileSource final : public Source {
   float texelOffset_[4] = {0, 0, 1, 1};
   int64_t playTimeMs_ = 0;
   int64_t nextFrame_ = 0;
-  int64_t framesDrawn_ = 0;
+  int64_t framesDecoded_ = 0;
 
   // Audio, positions in sample frames (one sample of every channel).
   std::unique_ptr<media::AudioStreamReader> audio_;

@@ -26,10 +26,15 @@ class BuiltinPlug : public lv::Plug {
  protected:
   explicit BuiltinPlug(uint32_t options) : options_(options) {}
 
+  // Each object is released by name: in a class template, clang 14 never
+  // destroys the temporary of `member = {}` when the member's operator=
+  // takes its argument by value, and what the member held would leak.
   void ReleaseDrawingObjects() {
-    declaration_ = {};
-    vertexShader_ = {};
-    pixelShader_ = {};
+    declaration_.reset();
+    vertexShader_.shader.reset();
+    vertexShader_.constants.reset();
+    pixelShader_.shader.reset();
+    pixelShader_.constants.reset();
   }
 
   uint32_t options_;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "files/regular_file.h"
 #include "lv/source.h"
@@ -209,7 +210,15 @@ Source* LorvaneHost::CreateSource(const char* name, uint8_t option) {
   if (source == nullptr) return nullptr;
   source->host = this;
   source->SetOption2(option);
-  if (!source->Open(name)) {
+  bool opened = false;
+  try {
+    opened = source->Open(name);
+  } catch (const std::bad_alloc&) {
+    // A file asking for more memory than can be had costs the performer
+    // that one source, never the show.
+    sys::Log("Out of memory opening \"%s\"", name != nullptr ? name : "");
+  }
+  if (!opened) {
     delete source;
     return nullptr;
   }

@@ -38,7 +38,7 @@ class FfmpegAudioStreamReader final : public AudioStreamReader {
     // Decoded frames are converted to this rate: from a rate near 2^31 a
     // frame of a few samples would make millions.
     if (rate < static_cast<int>(audio::kMinSampleRate) || rate > static_cast<int>(audio::kMaxSampleRate)) {
-      *error = "its sound (" + std::to_string(channels) + " channels at " + std::to_string(rate) +
+      *error = path + ": its sound (" + std::to_string(channels) + " channels at " + std::to_string(rate) +
                " Hz) is beyond what the sound output plays";
       return AudioOpenResult::Unplayable;
     }

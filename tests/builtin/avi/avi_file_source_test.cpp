@@ -210,39 +210,6 @@ TEST_F(AviSource, ShowsTheFrameOfThePlayTime) {
   EXPECT_EQ(FrameShown(*source), 0);
 }
 
-// However far an Advance goes, only the frame that shows is drawn: a file
-// whose header claims two billion frames at two billion a second (it holds
-// ten) once made every Advance draw some eighty million pictures.
-TEST_F(AviSource, DrawsOnlyTheFrameThatShowsHoweverFarAnAdvanceGoes) {
-  auto source = OpenClip(TestClip(16, 8));
-  ASSERT_TRUE(source);
-  ASSERT_TRUE(source->Attach(100));
-  bool wrapped, fresh;
-  ASSERT_TRUE(source->Advance(0, &wrapped, &fresh));
-  ASSERT_TRUE(source->Advance(370, &wrapped, &fresh));
-  EXPECT_EQ(FrameShown(*source), 8);
-  EXPECT_EQ(source->FramesDrawn(), 2);
-
-  std::vector<uint8_t> bytes = media::testing::BuildAvi(TestClip(16, 8));
-  const uint8_t video[] = {'s', 't', 'r', 'h', 56, 0, 0, 0, 'v', 'i', 'd', 's'};
-  const auto header = std::search(bytes.begin(), bytes.end(), std::begin(video), std::end(video));
-  ASSERT_NE(header, bytes.end());
-  const size_t body = static_cast<size_t>(header - bytes.begin()) + 8;
-  for (size_t field : {body + 24, body + 32}) {  // rate, then length
-    const uint32_t claim = 2000000000;
-    std::memcpy(&bytes[field], &claim, 4);
-  }
-  const std::string path = folder.File("claims.avi");
-  media::testing::WriteFile(path, bytes);
-  std::unique_ptr<lv::Source> claims(host.CreateSource(path.c_str(), 0));
-  ASSERT_TRUE(claims);
-  auto& avi = static_cast<lv::AviFileSource&>(*claims);
-  ASSERT_TRUE(avi.Attach(100));
-  for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(avi.Advance(40, &wrapped, &fresh));
-  EXPECT_EQ(FrameShown(avi), 9);  // the last frame the file holds stands for the rest
-  EXPECT_LE(avi.FramesDrawn(), 3);
-}
-
 TEST_F(AviSource, WithoutLoopingTheLastFrameStaysAndEveryAdvanceWraps) {
   auto source = OpenClip(TestClip(16, 8));
   ASSERT_TRUE(source);
@@ -285,6 +252,33 @@ TEST_F(AviSource, TextureSizeAndTexelOffsetFollowThePowerOfTwoChoice) {
     source->Detach();
     EXPECT_EQ(source->GetTexture(), nullptr);
   }
+}
+
+// A damaged header's rate and length can ask one Advance for thousands of
+// frames or more: the source decodes a few at most, and the picture shows
+// the frame of the play time (the last, where the play time passes the
+// frames the file holds).
+TEST_F(AviSource, AHeadersRateAndLengthCannotMakeOneStepDecodeThousands) {
+  AviFixture clip = TestClip(16, 8);
+  clip.rate = 1000000;  // frames per second
+  std::vector<uint8_t> bytes = media::testing::BuildAvi(clip);
+  const auto strh = std::search(bytes.begin(), bytes.end(), "strh", "strh" + 4);
+  ASSERT_NE(strh, bytes.end());
+  const uint32_t length = 1000000000;  // a billion frames, where the file holds ten
+  std::memcpy(&*(strh + 8 + 32), &length, 4);
+  media::testing::WriteFile(folder.File("long.avi"), bytes);
+  std::unique_ptr<lv::Source> opened(host.CreateSource(folder.File("long.avi").c_str(), 0));
+  ASSERT_TRUE(opened);
+  auto& source = static_cast<lv::AviFileSource&>(*opened);
+  ASSERT_TRUE(source.Attach(1));
+  bool wrapped, fresh;
+  ASSERT_TRUE(source.Advance(0, &wrapped, &fresh));
+  EXPECT_EQ(FrameShown(source), 0);
+  const int64_t before = source.FramesDecoded();
+  ASSERT_TRUE(source.Advance(16, &wrapped, &fresh));  // frame 16000 by the header
+  EXPECT_LE(source.FramesDecoded() - before, 16);
+  EXPECT_TRUE(fresh);
+  EXPECT_EQ(FrameShown(source), 9);
 }
 
 TEST_F(AviSource, ReleasingDeviceObjectsClosesTheFile) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ namespace {
 
 class TestSource : public lv::Source {
  public:
-  TestSource(Journal* journal, bool opens) : journal_(journal), opens_(opens) {}
+  enum class Opens { Yes, No, OutOfMemory };
+  TestSource(Journal* journal, Opens opens) : journal_(journal), opens_(opens) {}
   ~TestSource() override { journal_->Add("destroyed"); }
   int32_t GetKind() override { return 0; }
   const lv::ClassId* GetClassId() override { return nullptr; }
@@ -26,7 +28,8 @@ class TestSource : public lv::Source {
   }
   bool Open(const char* name) override {
     journal_->Add(std::string("open ") + name);
-    return opens_;
+    if (opens_ == Opens::OutOfMemory) throw std::bad_alloc();
+    return opens_ == Opens::Yes;
   }
   bool GetInfo(lv::SourceInfo*) override { return false; }
   void SetVolume(int32_t) override {}
@@ -41,12 +44,12 @@ class TestSource : public lv::Source {
 
  private:
   Journal* journal_;
-  bool opens_;
+  Opens opens_;
 };
 
 class TestSourceKind : public lv::SourceDesc {
  public:
-  enum class Makes { Nothing, Closed, Open };
+  enum class Makes { Nothing, Closed, Open, OutOfMemory };
   TestSourceKind(Journal* journal, bool fileBased, const char* word, Makes makes)
       : journal_(journal), fileBased_(fileBased), word_(word), makes_(makes) {}
   int32_t GetKind() override { return 0; }
@@ -56,7 +59,9 @@ class TestSourceKind : public lv::SourceDesc {
   const char* GetDescription() override { return word_; }
   lv::Source* Create() override {
     if (makes_ == Makes::Nothing) return nullptr;
-    return new TestSource(journal_, makes_ == Makes::Open);
+    return new TestSource(journal_, makes_ == Makes::Open          ? TestSource::Opens::Yes
+                                    : makes_ == Makes::OutOfMemory ? TestSource::Opens::OutOfMemory
+                                                                   : TestSource::Opens::No);
   }
   bool IsFileBased() override { return fileBased_; }
   bool IsAnimated() override { return true; }
@@ -78,6 +83,7 @@ class HostSources : public testing::Test {
     registry.RegisterSourceKind(&broken, nullptr);
     registry.RegisterSourceKind(&empty, nullptr);
     registry.RegisterSourceKind(&work, nullptr);
+    registry.RegisterSourceKind(&huge, nullptr);
     host.registry = &registry;
     host.SetSourceDialog([this](const lv::SourceDialogRequest& request) {
       requests.push_back(request);
@@ -90,6 +96,7 @@ class HostSources : public testing::Test {
   TestSourceKind broken{&journal, true, "bad", TestSourceKind::Makes::Closed};
   TestSourceKind empty{&journal, true, "nul", TestSourceKind::Makes::Nothing};
   TestSourceKind work{&journal, false, "Work 1", TestSourceKind::Makes::Open};
+  TestSourceKind huge{&journal, true, "big", TestSourceKind::Makes::OutOfMemory};
   lv::PlugRegistry registry;
   lv::LorvaneHost host{nullptr};
   std::vector<lv::SourceDialogRequest> requests;
@@ -106,6 +113,10 @@ TEST_F(HostSources, CreateSourceHandsOverOnlyOpenedSources) {
 
   EXPECT_EQ(host.CreateSource("clip.bad", 0), nullptr);
   EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"option2 0 with host", "open clip.bad", "destroyed"}));
+  journal.Clear();
+  // A file whose header asks for more memory than there is.
+  EXPECT_EQ(host.CreateSource("clip.big", 0), nullptr);
+  EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"option2 0 with host", "open clip.big", "destroyed"}));
   journal.Clear();
   EXPECT_EQ(host.CreateSource("clip.nul", 0), nullptr);  // the kind made nothing
   EXPECT_EQ(host.CreateSource("clip.mpg", 0), nullptr);

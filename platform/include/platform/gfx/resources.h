@@ -149,6 +149,8 @@ class Ref {
   explicit operator bool() const { return p_ != nullptr; }
   // For out-parameters: releases what is held and gives the slot.
   T** put() { if (p_) p_->Release(); p_ = nullptr; return &p_; }
+  // Releases what is held.
+  void reset() { put(); }
 
  private:
   T* p_ = nullptr;
