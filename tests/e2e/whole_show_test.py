@@ -24,8 +24,8 @@ import sys
 import tempfile
 import time
 
-from program_support import (RunningProgram, WindowManager, autorepeat_off, centre, click, close_window, save_png, visible,
-                             poll, wait_focused, wait_for, xdotool)
+from program_support import (RunningProgram, WindowManager, autorepeat_off, centre, click, close_window, poll,
+                             save_png, visible, wait_focused, wait_for, xdotool)
 from close_paths_test import capture_menu, type_file_name, unfinished, wait_window
 from display_loss_test import capture_records, notes
 from quit_paths_test import PROMPT, rename_patch
