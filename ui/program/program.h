@@ -128,7 +128,7 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   // Made first and destroyed last, so it also watches the destructors: the
   // wait for the render thread, with time for the steps after it.
   lv::ExitWatch exitWatch_{lv::Performer::kStopWaitMs + 3000};
-  // In the order the program builds them, each after what it uses.
+  // In the order the program builds them.
   lv::Performer performer_;
   lv::LorvaneHost& host_ = lv::TheLorvaneHost();
   lv::RecentFiles& recentFiles_ = lv::TheRecentFiles();
