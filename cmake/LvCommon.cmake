@@ -18,8 +18,9 @@ elseif(LV_SANITIZE STREQUAL "thread")
 elseif(LV_SANITIZE STREQUAL "address")
   # Unoptimised, with line tables only: the pass builds most of the tree,
   # and at the build type's -O2 -g it takes minutes longer for the same
-  # reports. The undefined-behaviour checks, which cost as much again, go
-  # only to the code that decodes users' files (LV_SANITIZE_UNDEFINED).
+  # reports. The undefined-behaviour checks, which cost as much again on
+  # the tests' own code, go only to the program's code and to the tests of
+  # the code that decodes users' files (LV_SANITIZE_UNDEFINED).
   add_compile_options(-fsanitize=address ${LV_SANITIZE_FATAL} -fno-omit-frame-pointer -O0 -g1)
   add_link_options(-fsanitize=address,undefined)
   set(LV_SANITIZE_UNDEFINED -fsanitize=undefined -fno-sanitize=vptr)

@@ -93,7 +93,7 @@ bool ProgramLifecycle::Shutdown() {
     sys::Log("Render thread still running: plug-in libraries, the performance and the device are left in place");
   }
   steps_.ReleaseSound();
-  if (ended) d3d_.Shutdown();
+  if (ended) display_.ReleaseDevice();
   steps_.ShowCursor(true);
   sys::Log("Shutdown finished");
   return ended;

@@ -59,6 +59,13 @@ bool DisplaySwitch::SetDisplay(bool fullScreen) {
   return Rebuild(fullScreen);
 }
 
+void DisplaySwitch::ReleaseDevice() {
+  sys::Log("Releasing Frame Buffer Surfaces");
+  workBuffers_.SetCount(0);
+  sys::Log("Calling D3D.Shutdown");
+  d3d_.Shutdown();
+}
+
 bool DisplaySwitch::Rebuild(bool fullScreen) {
   Performance* performance = performer_.GetPerformance();
   // What the device in use was made for: the way back when the new one

@@ -35,6 +35,9 @@ class DisplaySwitch {
   // made again: SetDisplay does nothing and answers false (a window closed
   // on the way out may still ask for one).
   void EndSwitching() { ended_ = true; }
+  // The program's end, once nothing draws: the work buffers, whose textures
+  // hold the device, go first, then the device itself, released last.
+  void ReleaseDevice();
   // Runs when no device at all can be made, before the environment is told
   // to end the program: what the performer keeps is written there.
   void SetBeforeFatalError(std::function<void()> before) { beforeFatalError_ = std::move(before); }

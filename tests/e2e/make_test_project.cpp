@@ -6,14 +6,24 @@
 // source; with "test-pattern" the project also starts the test-pattern
 // capture device (320 x 240 YUY2), whose source is "Cap0-Test Pattern:".
 //
-// The output size is the default one unless given with --size.
+// The kind "*" plays every kind, those of the libraries and the program's
+// built-in ones, one per note from <note> on, each printed as a line
+// "<note>\t<kind>"; their inputs take the sources of a comma-separated
+// <source> list in turn. With work buffers the first patches draw into them,
+// one each.
+//
+// The output size is the default one unless given with --size; the number
+// of work buffers is 0 unless given with --work-buffers.
 //
 // Usage: make_test_project <folder> <name> <note> [<kind> [<source> [test-pattern]]] [--size=<w>x<h>]
+//                          [--work-buffers=<n>]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "builtin_kinds.h"
 #include "files/project_file.h"
 #include "files/recent_files.h"
 #include "files/show_objects.h"
@@ -53,16 +63,36 @@ lv::PlugDesc* FindKind(lv::PlugRegistry& registry, const char* name) {
   return nullptr;
 }
 
+std::vector<std::string> SplitAtCommas(const char* list) {
+  std::vector<std::string> parts;
+  if (list == nullptr) return parts;
+  std::string part;
+  for (const char* at = list;; ++at) {
+    if (*at == ',' || *at == '\0') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+      if (*at == '\0') return parts;
+    } else {
+      part += *at;
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int width = 0;
   int height = 0;
-  if (argc > 4 && std::sscanf(argv[argc - 1], "--size=%dx%d", &width, &height) == 2) --argc;
+  int workBuffers = 0;
+  for (bool option = true; option && argc > 4;) {
+    option = std::sscanf(argv[argc - 1], "--size=%dx%d", &width, &height) == 2 ||
+             std::sscanf(argv[argc - 1], "--work-buffers=%d", &workBuffers) == 1;
+    if (option) --argc;
+  }
   if (argc < 4 || argc > 7) {
     std::fprintf(stderr,
                  "usage: make_test_project <folder> <name> <note> [<kind> [<source> [test-pattern]]] "
-                 "[--size=<w>x<h>]\n");
+                 "[--size=<w>x<h>] [--work-buffers=<n>]\n");
     return 2;
   }
   const std::string folder = argv[1];
@@ -71,15 +101,25 @@ int main(int argc, char** argv) {
   const char* kindName = argc > 4 ? argv[4] : nullptr;
   const char* sourceName = argc > 5 ? argv[5] : nullptr;
   const bool testPattern = argc > 6 && std::strcmp(argv[6], "test-pattern") == 0;
+  const bool everyKind = kindName != nullptr && std::strcmp(kindName, "*") == 0;
 
   lv::PlugRegistry registry;
   lv::PluginLibraries libraries;
   libraries.LoadFolder(folder + "/Plugins", registry);
-  lv::PlugDesc* kind = FindKind(registry, kindName);
-  if (kind == nullptr) {
-    std::fprintf(stderr, "no plug-in kind %s in %s/Plugins\n", kindName != nullptr ? kindName : "", folder.c_str());
+  // After the libraries' kinds, so that the first kind is still a library's.
+  builtin::RegisterBuiltinKinds(registry);
+  std::vector<lv::PlugDesc*> kinds;
+  if (everyKind) {
+    for (int32_t i = 0; i < registry.PlugKindCount(); ++i) kinds.push_back(registry.GetPlugKind(i));
+  } else if (lv::PlugDesc* kind = FindKind(registry, kindName)) {
+    kinds.push_back(kind);
+  }
+  if (kinds.empty() || note + int(kinds.size()) > 128) {
+    std::fprintf(stderr, "no plug-in kind %s in %s/Plugins, or too many from note %d\n",
+                 kindName != nullptr ? kindName : "", folder.c_str(), note);
     return 1;
   }
+  const std::vector<std::string> sources = SplitAtCommas(sourceName);
   bool saved = false;
   {
     lv::Performance performance;
@@ -89,9 +129,26 @@ int main(int argc, char** argv) {
       performance.width = width;
       performance.height = height;
     }
-    bank->slots[note].patch.reset(registry.CreatePlug(kind));
-    if (sourceName != nullptr) bank->slots[note].patch->SetInputName(0, sourceName);
-    bank->slots[note].bindings.Attach(bank->slots[note].patch.get());
+    performance.workBuffers = workBuffers;
+    size_t nextSource = 0;
+    for (size_t k = 0; k < kinds.size(); ++k) {
+      lv::NoteSlot& slot = bank->slots[note + int(k)];
+      slot.patch.reset(registry.CreatePlug(kinds[k]));
+      if (!slot.patch) {
+        std::fprintf(stderr, "the kind %s made no patch\n", kinds[k]->GetName());
+        return 1;
+      }
+      if (!sources.empty()) {
+        // One input at least, so that a single-kind project names its source
+        // whatever the kind reports.
+        const int32_t inputs = everyKind ? slot.patch->GetNumInputs() : 1;
+        for (int32_t input = 0; input < inputs; ++input)
+          slot.patch->SetInputName(input, sources[nextSource++ % sources.size()].c_str());
+      }
+      if (int(k) < workBuffers) slot.target = int32_t(k);
+      slot.bindings.Attach(slot.patch.get());
+      if (everyKind) std::printf("%d\t%s\n", note + int(k), kinds[k]->GetName());
+    }
     performance.name.Set(path.c_str());
     TestPatternShow show;
     lv::ProjectFileContext context;

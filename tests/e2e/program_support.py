@@ -115,6 +115,20 @@ def close_window(window_id):
     x.XCloseDisplay(display)
 
 
+def autorepeat_off():
+    """Keys held down do not repeat on this X server: a test that holds many
+    keys at once (a chord) gets exactly the presses and releases it types."""
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(None)
+    x.XAutoRepeatOff(display)
+    x.XSync(display, 0)
+    x.XCloseDisplay(display)
+
+
 def xdotool(*args):
     return subprocess.run(["xdotool", *[str(a) for a in args]], check=True, capture_output=True, text=True).stdout
 
@@ -151,9 +165,10 @@ class RunningProgram:
     """The program copied into a fresh folder with the given plug-in
     libraries in Plugins/ beside it; `prepare(folder)` runs before it starts.
     `arguments` go on its command line; `environment` changes its
-    environment (a value of None removes the variable)."""
+    environment (a value of None removes the variable); with `output` its
+    standard output and error go to that file."""
 
-    def __init__(self, program, libraries, prepare=None, arguments=(), environment=None):
+    def __init__(self, program, libraries, prepare=None, arguments=(), environment=None, output=None):
         self.folder = tempfile.mkdtemp(prefix="lorvan-e2e-")
         shutil.copy(program, os.path.join(self.folder, "lorvan-gpu"))
         os.mkdir(os.path.join(self.folder, "Plugins"))
@@ -170,8 +185,13 @@ class RunningProgram:
                 env.pop(name, None)
             else:
                 env[name] = value
+        streams = {}
+        if output:
+            streams = {"stdout": open(output, "wb"), "stderr": subprocess.STDOUT}
         self.process = subprocess.Popen([os.path.join(self.folder, "lorvan-gpu"), *arguments], cwd=self.folder,
-                                        env=env)
+                                        env=env, **streams)
+        if output:
+            streams["stdout"].close()
         wait_for(lambda: "Entering main message loop" in self.log_lines(), 60, "the message loop")
         wait_for(lambda: os.path.exists(self.geometry_path) and "\n101\t" in "\n" + open(self.geometry_path).read(),
                  30, "the geometry dump")
@@ -184,11 +204,11 @@ class RunningProgram:
     def displays_set(self):
         return self.log_lines().count("SetDisplay finished")
 
-    def open_first_recent(self):
+    def open_first_recent(self, timeout=30):
         """File, then the first recent file; waits for the display the project sets up."""
         opened = self.displays_set()
         self.menu("alt+f", "1")
-        wait_for(lambda: self.displays_set() > opened, 30, "the project to open")
+        wait_for(lambda: self.displays_set() > opened, timeout, "the project to open")
 
     def double_click_output_area(self):
         """Double-clicks the output area (it floats or docks the preview) and

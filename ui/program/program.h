@@ -129,7 +129,6 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   // wait for the render thread, with time for the steps after it.
   lv::ExitWatch exitWatch_{lv::Performer::kStopWaitMs + 3000};
   // In the order the program builds them.
-  lv::WorkBufferTable workBuffers_;
   lv::Performer performer_;
   lv::LorvaneHost& host_ = lv::TheLorvaneHost();
   lv::RecentFiles& recentFiles_ = lv::TheRecentFiles();
@@ -151,6 +150,9 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   EngineAudioInput engineAudio_{audioInput_};
   lv::DeviceFrameGrabber frameGrabber_;
   LorvaneDisplayHost displayHost_{host_, [this](gfx::Device* device) { frameGrabber_.SetDevice(device); }};
+  // A buffer left at its destruction unregisters its source kind from
+  // sourceKinds_ and releases its texture on the device: both outlive it.
+  lv::WorkBufferTable workBuffers_;
   lv::DisplayFrameDevice frameDevice_{d3d_, workBuffers_, displayHost_};
   lv::DisplaySwitch display_{d3d_, performer_, workBuffers_, displayHost_, *this};
   lv::ProgramLifecycle lifecycle_{*this, performer_, d3d_, display_, midi_};
