@@ -358,6 +358,16 @@ void MainDialog::UpdateCommandStates() {
   enable(ids::kMenuOptions, services_.options != nullptr && performance && !busy);
   enable(ids::kMenuAbout, static_cast<bool>(services_.showTitleWindow));
   for (QAction* action : recentActions_) action->setEnabled(files && !busy);
+  ShowActivityInTitle();
+}
+
+void MainDialog::ShowActivityInTitle() {
+  QString title = baseTitle_;
+  if (playbackEndPending_)
+    title += " - Playback ended, waiting for the render thread";
+  else if (performer().State() == lv::PlayingCapture)
+    title += rendering_ ? " - Rendering captured MIDI" : " - Playing captured MIDI";
+  if (windowTitle() != title) setWindowTitle(title);
 }
 
 void MainDialog::Command(int id, int code) {
@@ -430,10 +440,14 @@ bool MainDialog::MenuCommand(int id) {
     case ids::kMenuFullScreen: FullScreen(); return true;
     case ids::kMenuCaptureMidi: StartCapture(); return true;
     case ids::kMenuPlayCapture:
-      if (services_.capture != nullptr && !CaptureOrPlayback()) services_.capture->PlayCaptureFile();
-      return true;
     case ids::kMenuRenderCapture:
-      if (services_.capture != nullptr && !CaptureOrPlayback()) services_.capture->RenderCaptureFile();
+      if (services_.capture == nullptr || CaptureOrPlayback()) return true;
+      rendering_ = id == ids::kMenuRenderCapture;
+      if (rendering_)
+        services_.capture->RenderCaptureFile();
+      else
+        services_.capture->PlayCaptureFile();
+      UpdateCommandStates();
       return true;
     case ids::kMenuSystemInfo: dialogs_->ShowSystemInfo(Handle()); return true;
     case ids::kMenuBundle: BundleProject(); return true;
@@ -477,7 +491,7 @@ void MainDialog::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) 
     case lv::kPlaybackEndMessage:
       // Posted once per playback (Esc may add more): it is never dropped.
       playbackEndPending_ = true;
-      FinishPlaybackEnd();
+      if (!FinishPlaybackEnd()) ShowActivityInTitle();
       break;
     default: break;
   }
@@ -568,7 +582,8 @@ void MainDialog::UpdateMainTitle() {
     EnablePerformanceButtons(false);
     std::snprintf(title, sizeof title, "%s %s", kProductName, kVersionText);
   }
-  setWindowTitle(QString::fromUtf8(title));
+  baseTitle_ = QString::fromUtf8(title);
+  setWindowTitle(baseTitle_);
   list_->Refresh();
   UpdateBankControls();
   UpdateCommandStates();

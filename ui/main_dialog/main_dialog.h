@@ -96,8 +96,10 @@ class MainDialog final : public QMainWindow {
   void StartCapture();
   void StopCapture();
   void ReopenMidiInput();
-  // Greys the commands that cannot run now.
+  // Greys the commands that cannot run now, and says in the title why.
   void UpdateCommandStates();
+  // Tells the performer why a command that needs the live state is refused.
+  void TellWhyNotLive();
   // Refills the File menu's recent-files entries from the list.
   void RebuildRecentFiles();
 
@@ -155,7 +157,7 @@ class MainDialog final : public QMainWindow {
   // Commands that change the performance run in the live state only; in any
   // other the performer is told why, never passed over in silence.
   bool LiveOrTellWhy();
-  void TellWhyNotLive();
+  void ShowActivityInTitle();
   // Acts on the end of a playback or render that has not been acted on yet;
   // false while the render thread does not answer (tried again on a timer).
   bool FinishPlaybackEnd();
@@ -201,6 +203,10 @@ class MainDialog final : public QMainWindow {
   static constexpr int kEndRetryMs = 100;
   bool playbackEndPending_ = false;
   QTimer* endRetry_ = nullptr;
+  bool rendering_ = false;  // the playback started last writes a render
+  // The title UpdateMainTitle made; a playback or its pending end is added
+  // after it, to say what greys the commands.
+  QString baseTitle_;
   bool exitChosen_ = false;  // the menu's Exit, the performer's own close
 };
 

@@ -193,6 +193,7 @@ void Program::CreateMainDialog() {
     floatingSurface_->onUncovered = [this] { PresentAgain(); };
     return floatingSurface_;
   };
+  preview.tellRefused = [this] { mainDialog_->TellWhyNotLive(); };
   preview.backBufferSize = [this](uint32_t* width, uint32_t* height) {
     *width = host_.targetDesc.width;
     *height = host_.targetDesc.height;

@@ -78,11 +78,14 @@ TEST_F(CaptureCommandsTest, EndOfPlaybackStopsTheRenderAndFullScreenHonoursTheCu
   ASSERT_EQ(prompts.Boxes().size(), boxes + 2);
   EXPECT_EQ(prompts.Boxes().back().caption, "Playback ending");
   EXPECT_TRUE(dialogs.calls.empty());
+  EXPECT_EQ(dialog->windowTitle().toStdString(),
+            "Lorvane GPU v1.06 - Untitled - Playback ended, waiting for the render thread");
   capture.renderStopAnswers = true;
   const int tried = capture.renderStops;
   ASSERT_TRUE(QTest::qWaitFor([&] { return capture.renderStops > tried; }, 60000));
   dialog->Command(ids::kListPatches);
   EXPECT_EQ(dialogs.calls, std::vector<std::string>{"list"});
+  EXPECT_EQ(dialog->windowTitle().toStdString(), "Lorvane GPU v1.06 - Untitled");
   Current()->cust = 1;
   dialog->Command(ids::kFull);
   EXPECT_TRUE(display.calls.empty());

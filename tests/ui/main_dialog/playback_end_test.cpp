@@ -98,11 +98,15 @@ void PlaybackEndTest::EndDuringSlowPass(bool render) {
   dialog->Command(render ? ids::kMenuRenderCapture : ids::kMenuPlayCapture);
   ASSERT_TRUE(answers.errors.empty()) << answers.errors[0];
   ASSERT_EQ(performer.State(), lv::PlayingCapture);
+  EXPECT_EQ(dialog->windowTitle().toStdString(),
+            render ? "Lorvane GPU v1.06 - Untitled - Rendering captured MIDI"
+                   : "Lorvane GPU v1.06 - Untitled - Playing captured MIDI");
 
   EXPECT_TRUE(LoopUntil(lv::Live)) << "the end was lost: the program stays in playback";
   EXPECT_TRUE(slow->refusedMeanwhile) << "the pass ended before the dialog's hold ran out";
   EXPECT_FALSE(controller.Active());
   EXPECT_EQ(performer.GetCaptureFile(), nullptr);
+  EXPECT_EQ(dialog->windowTitle().toStdString(), "Lorvane GPU v1.06 - Untitled");
   if (render) {
     // The render's file finished at its name, every frame in it readable.
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"out.avi", "show.midicap"}));
