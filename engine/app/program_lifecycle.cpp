@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "app/exit_watch.h"
 #include "display/d3d.h"
 #include "display/set_display.h"
 #include "midi/midi_class.h"
@@ -65,16 +66,22 @@ bool ProgramLifecycle::BeginShutdown() {
   sys::Log("Shutdown starting");
   // A window closed on the way out may ask for the display again.
   display_.EndSwitching();
-  // MIDI first, so no driver callback pushes into a Performer that is stopping.
-  midi_.Close();
-  // What the performer keeps is written before anything waits for the render
-  // thread, whose pass may never end (a plug-in stuck in its drawing): a
-  // recording's file needs only the ring lock, a render's only its own.
-  steps_.SaveSettings();
-  // A recording logs what it kept and where; one cut short by a full disk
-  // keeps what it wrote before.
-  performer_.FinishRecording();
-  steps_.FinishRender();
+  // MIDI delivery first, so no driver callback pushes into a Performer that
+  // is stopping. Only stopped: closing a JACK client can stall in the server.
+  midi_.StopInput();
+  {
+    // What the performer keeps is written before anything waits for the
+    // render thread, whose pass may never end (a plug-in stuck in its
+    // drawing), or for a device whose close may stall: a recording's file
+    // needs only the ring lock, a render's only its own. The exit watch
+    // lets the writes end.
+    const ExitWatch::Hold writing(exitWatch_);
+    steps_.SaveSettings();
+    // A recording logs what it kept and where; one cut short by a full disk
+    // keeps what it wrote before.
+    performer_.FinishRecording();
+    steps_.FinishRender();
+  }
   renderThreadEnded_ = performer_.Stop(stopWaitMs_);
   return renderThreadEnded_;
 }
@@ -82,6 +89,7 @@ bool ProgramLifecycle::BeginShutdown() {
 bool ProgramLifecycle::Shutdown() {
   const bool ended = BeginShutdown();
   if (ended) {
+    midi_.Close();
     steps_.CloseAudioInput();
     steps_.ReleaseCaptureDevices();
     steps_.UnloadFreeFrame();

@@ -11,6 +11,7 @@ namespace lv {
 
 class D3D;
 class DisplaySwitch;
+class ExitWatch;
 class MidiClass;
 class Performer;
 
@@ -54,11 +55,13 @@ class ProgramLifecycle {
   bool Startup();
   // The first half of shutdown, which waits for nothing but the render
   // thread, and for that within the bound: no display set up from here on,
-  // MIDI input closed, the settings saved, a recording and an offline render
-  // finished, then the render thread stopped (the performance goes with it).
-  // Runs once; true when the render thread ended.
+  // MIDI input stopped (not closed), the settings saved, a recording and an
+  // offline render finished, then the render thread stopped (the
+  // performance goes with it). Runs once; true when the render thread ended.
   bool BeginShutdown();
-  // Begins the shutdown if that has not been done, then releases the rest.
+  // Begins the shutdown if that has not been done, then releases the rest,
+  // the MIDI input's close first: a close that stalls in its sound server
+  // comes after the performer's files, and the exit watch bounds it.
   // True when everything was released; false when the render thread did not
   // end and what it may still touch was left in place (the audio input, the
   // capture devices, FreeFrame and the plug-in libraries, the device): the
@@ -66,11 +69,15 @@ class ProgramLifecycle {
   bool Shutdown();
   // How long shutdown waits for the render thread.
   void SetStopWait(uint32_t ms) { stopWaitMs_ = ms; }
+  // The watch that bounds the program's end: it does not end the process
+  // while the performer's files are being written.
+  void SetExitWatch(ExitWatch* watch) { exitWatch_ = watch; }
 
  private:
   uint32_t stopWaitMs_ = 5000;
   bool begun_ = false;
   bool renderThreadEnded_ = false;
+  ExitWatch* exitWatch_ = nullptr;
   StartupSteps& steps_;
   Performer& performer_;
   D3D& d3d_;

@@ -58,6 +58,10 @@ void MidiClass::Close() {
   }
 }
 
+void MidiClass::StopInput() {
+  if (port_) port_->Stop();
+}
+
 void MidiClass::OnMessage(uint32_t message, uint32_t param1, uint32_t param2) {
   if (message != kData || performer_ == nullptr) return;
   performer_->PushMidi(MidiEvent{param1, param2});

@@ -38,8 +38,12 @@ class MidiClass {
   // Opens the named device, or device 0 when no device has that name, and
   // starts input into `performer`. False when nothing could be opened.
   bool Open(const char* name, Performer* performer);
-  // Stops input and closes the device.
+  // Stops input and closes the device. Closing a port of a sound server's
+  // (JACK) may stall in the server.
   void Close();
+  // Stops input without closing the device: no message reaches the
+  // Performer once this returns. Never waits on the sound server.
+  void StopInput();
   bool IsOpen() const { return port_ != nullptr; }
 
   // Called once for an open device that goes away (its JACK server stopped),

@@ -197,25 +197,31 @@ std::string RenderController::WriteStopText() const {
   return what + " after frame " + std::to_string(framesKept_) + ": the frames up to it were kept in " + where + ".";
 }
 
-void RenderController::StopRenderFile() {
-  if (!active_ && performer_.State() != PlayingCapture) return;
-  active_ = false;
-  sys::Log("RenderController::StopRenderFile()  Stopping performer playback");
-  // Leaving playback waits for the frame in progress: no frame callback runs
-  // while the streams close.
-  performer_.SetState(FullScreen);
-  performer_.CloseCaptureFile();
-  if (audio_ != nullptr) audio_->ReopenInput();
-  sys::Log("RenderController::StopRenderFile()  Resetting compressor");
-  CloseAvi();
-  performer_.StopAllNotes();
-  performer_.SetState(Live);
+bool RenderController::StopRenderFile() {
+  if (!returningToLive_) {
+    if (!active_ && performer_.State() != PlayingCapture) return true;
+    // Leaving playback waits for the frame in progress: no frame callback
+    // runs while the streams close. A render thread that does not answer
+    // leaves everything as it was.
+    if (!performer_.SetState(FullScreen)) return false;
+    sys::Log("RenderController::StopRenderFile()  Stopping performer playback");
+    active_ = false;
+    returningToLive_ = true;
+    performer_.CloseCaptureFile();
+    if (audio_ != nullptr) audio_->ReopenInput();
+    sys::Log("RenderController::StopRenderFile()  Resetting compressor");
+    CloseAvi();
+  }
+  // The files are closed; what is left needs the render thread again.
+  if (!performer_.StopAllNotes() || !performer_.SetState(Live)) return false;
+  returningToLive_ = false;
   std::optional<std::string> error;
   {
     std::lock_guard file(fileLock_);
     error.swap(pendingError_);
   }
   if (error) prompts_.ShowError(*error, kRenderErrorCaption);
+  return true;
 }
 
 void RenderController::FinishFile() {

@@ -62,8 +62,12 @@ class RenderController {
   // The frame callback; `argument` is the controller. False ends the render.
   static bool OnFrame(void* argument);
   // Ends playback or rendering (the main dialog on the end-of-playback
-  // message). Runs once per playback: later calls do nothing.
-  void StopRenderFile();
+  // message). Runs once per playback: later calls do nothing. False when the
+  // render thread did not answer (a pass slower than the user interface's
+  // wait): the stop is not over, and is asked for again until it answers
+  // true. The files are closed at the first answer, the state back to Live
+  // at the last.
+  bool StopRenderFile();
   // At the program's end, before anything waits for the render thread (its
   // pass may never end): the part being written is finished with its index
   // and the parts take their names; later frames are not written.
@@ -109,6 +113,7 @@ class RenderController {
   int64_t partBytes_ = kPartBytes;
 
   bool active_ = false;  // a playback this controller started has not been stopped
+  bool returningToLive_ = false;  // stopped and closed, the state not yet back to Live
   std::string capturePath_;
   std::string targetName_;
   std::string currentPartName_;

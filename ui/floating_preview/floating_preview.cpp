@@ -151,7 +151,10 @@ bool FloatingPreview::Busy() const {
 }
 
 bool FloatingPreview::Toggle() {
-  if (Busy()) return false;
+  if (Busy()) {
+    if (links_.tellRefused) links_.tellRefused();
+    return false;
+  }
   // The display moves with the window: a render thread that does not answer
   // keeps both where they are.
   if (!links_.performer->HoldFrame()) return false;

@@ -67,6 +67,8 @@ class FloatingPreview {
     std::function<QWidget*(QWidget* parent)> makeSurface;
     // The back buffer's size, whose shape the window keeps.
     std::function<void(uint32_t* width, uint32_t* height)> backBufferSize;
+    // Tells the performer why a toggle was refused while recording or playing.
+    std::function<void()> tellRefused;
   };
 
   explicit FloatingPreview(Links links);

@@ -49,7 +49,7 @@ void MainDialog::BankScroll(window::ScrollCode code, int position) {
 
 void MainDialog::CreateNewBank() {
   lv::Performance* performance = Current();
-  if (!IsLive() || performance == nullptr) return;
+  if (performance == nullptr || !LiveOrTellWhy()) return;
   int proposed = 255;
   for (int number = 0; number <= 255; ++number) {
     if (performance->FindBank(static_cast<uint8_t>(number)) == nullptr) {
@@ -75,7 +75,7 @@ void MainDialog::CreateNewBank() {
 
 void MainDialog::RenameBank() {
   lv::Performance* performance = Current();
-  if (performance == nullptr || performance->currentBank == nullptr || !IsLive()) return;
+  if (performance == nullptr || performance->currentBank == nullptr || !LiveOrTellWhy()) return;
   if (!dialogs_->SetPatchName(Handle(), *performance->currentBank)) return;
   // A new name is an edit like any other: it is saved, or asked about.
   performance->modified = 1;
@@ -84,7 +84,7 @@ void MainDialog::RenameBank() {
 
 void MainDialog::DeleteBank() {
   lv::Performance* performance = Current();
-  if (performance == nullptr || performance->currentBank == nullptr || !IsLive()) return;
+  if (performance == nullptr || performance->currentBank == nullptr || !LiveOrTellWhy()) return;
   const window::MessageBoxResult answer = Box("Are you sure you wish to delete the current patch?", "Delete Patch",
                                               window::MessageBoxButtons::kYesNo, window::MessageBoxIcon::kNone, 1);
   if (answer != window::kIdYes) return;

@@ -31,9 +31,7 @@ class EngineCaptureCommands final : public CaptureCommands, private lv::Recordin
   void RenderCaptureFile() override {
     if (render_ != nullptr) render_->RenderCaptureFile();
   }
-  void StopRenderFile() override {
-    if (render_ != nullptr) render_->StopRenderFile();
-  }
+  bool StopRenderFile() override { return render_ == nullptr || render_->StopRenderFile(); }
 
  private:
   void WriteFailed(const lv::RecordingKept& kept) override {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QTimer>
 #include <atomic>
 #include <cstdio>
 
@@ -118,6 +119,9 @@ MainDialog::MainDialog(MainDialogServices services, QWidget* parent)
     dialogs_ = ownDialogs_.get();
   }
   progress_ = std::make_unique<ProgressBar>(this);
+  endRetry_ = new QTimer(this);
+  endRetry_->setInterval(kEndRetryMs);
+  connect(endRetry_, &QTimer::timeout, this, [this] { FinishPlaybackEnd(); });
   setObjectName(QString::number(ids::kMainDialog));
   BuildControls();
   BuildMenu();
@@ -197,7 +201,11 @@ void MainDialog::BuildControls() {
     // Editing from the list halts the performance around the settings
     // dialog; a recording or playback is never interrupted for it.
     lv::Performance* performance = Current();
-    if (performance == nullptr || CaptureOrPlayback()) return;
+    if (performance == nullptr) return;
+    if (CaptureOrPlayback() || playbackEndPending_) {
+      TellWhyNotLive();
+      return;
+    }
     const lv::PerformerState before = performer().State();
     if (!performer().SetState(lv::Halted)) return;
     const window::WindowHandle owner = window::HandleOf(list_);
@@ -350,13 +358,28 @@ void MainDialog::UpdateCommandStates() {
   enable(ids::kMenuOptions, services_.options != nullptr && performance && !busy);
   enable(ids::kMenuAbout, static_cast<bool>(services_.showTitleWindow));
   for (QAction* action : recentActions_) action->setEnabled(files && !busy);
+  ShowActivityInTitle();
+}
+
+void MainDialog::ShowActivityInTitle() {
+  QString title = baseTitle_;
+  if (playbackEndPending_)
+    title += " - Playback ended, waiting for the render thread";
+  else if (performer().State() == lv::PlayingCapture)
+    title += rendering_ ? " - Rendering captured MIDI" : " - Playing captured MIDI";
+  if (windowTitle() != title) setWindowTitle(title);
 }
 
 void MainDialog::Command(int id, int code) {
   if (code == 0 && MenuCommand(id)) return;
   if (id == ids::kPatchList) return;
   if (id == ids::kOutputArea) {
-    if (code == 1 && services_.toggleFloatingPreview) services_.toggleFloatingPreview();
+    if (code != 1 || !services_.toggleFloatingPreview) return;
+    // The picture does not move while a recording or playback draws it.
+    if (CaptureOrPlayback() || playbackEndPending_)
+      TellWhyNotLive();
+    else
+      services_.toggleFloatingPreview();
     return;
   }
   if (code == 0) ButtonCommand(id);
@@ -387,6 +410,7 @@ bool MainDialog::NeedsRenderThread(int id) {
 
 bool MainDialog::MenuCommand(int id) {
   // Asked before any prompt or file dialog, so a refused command asks nothing.
+  if (NeedsRenderThread(id) && !EndedPlaybackLeft()) return true;
   if (NeedsRenderThread(id) && !RenderThreadAnswers()) return true;
   if (id >= ids::kMenuRecentFirst && id <= ids::kMenuRecentLast) {
     if (services_.projects == nullptr) return true;
@@ -416,10 +440,14 @@ bool MainDialog::MenuCommand(int id) {
     case ids::kMenuFullScreen: FullScreen(); return true;
     case ids::kMenuCaptureMidi: StartCapture(); return true;
     case ids::kMenuPlayCapture:
-      if (services_.capture != nullptr && !CaptureOrPlayback()) services_.capture->PlayCaptureFile();
-      return true;
     case ids::kMenuRenderCapture:
-      if (services_.capture != nullptr && !CaptureOrPlayback()) services_.capture->RenderCaptureFile();
+      if (services_.capture == nullptr || CaptureOrPlayback()) return true;
+      rendering_ = id == ids::kMenuRenderCapture;
+      if (rendering_)
+        services_.capture->RenderCaptureFile();
+      else
+        services_.capture->PlayCaptureFile();
+      UpdateCommandStates();
       return true;
     case ids::kMenuSystemInfo: dialogs_->ShowSystemInfo(Handle()); return true;
     case ids::kMenuBundle: BundleProject(); return true;
@@ -432,6 +460,7 @@ bool MainDialog::MenuCommand(int id) {
 }
 
 void MainDialog::ButtonCommand(int id) {
+  if (NeedsRenderThread(id) && !EndedPlaybackLeft()) return;
   if (NeedsRenderThread(id) && !RenderThreadAnswers()) return;
   switch (id) {
     case ids::kAssign: AssignNote(); break;
@@ -440,7 +469,7 @@ void MainDialog::ButtonCommand(int id) {
     case ids::kDeleteNote: DeleteNote(); break;
     case ids::kCreateNew: CreateNewBank(); break;
     case ids::kListPatches:
-      if (IsLive() && Current() != nullptr) dialogs_->ListPatches(Handle(), *Current());
+      if (Current() != nullptr && LiveOrTellWhy()) dialogs_->ListPatches(Handle(), *Current());
       break;
     case ids::kRename: RenameBank(); break;
     case ids::kDeleteBank: DeleteBank(); break;
@@ -460,12 +489,66 @@ void MainDialog::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) 
     case lv::kNoteOnMessage: list_->MarkNotePlaying(note, channel); break;
     case lv::kNoteOffMessage: list_->MarkNoteReleased(note, channel); break;
     case lv::kPlaybackEndMessage:
-      // Stopped by the close when the render thread does not answer.
-      if (services_.capture != nullptr && RenderThreadAnswers()) services_.capture->StopRenderFile();
-      UpdateCommandStates();
+      // Posted once per playback (Esc may add more): it is never dropped.
+      playbackEndPending_ = true;
+      if (!FinishPlaybackEnd()) ShowActivityInTitle();
       break;
     default: break;
   }
+}
+
+bool MainDialog::FinishPlaybackEnd() {
+  if (!playbackEndPending_) return true;
+  if (services_.capture != nullptr && !services_.capture->StopRenderFile()) {
+    // A pass slower than the hold (a heavy patch, a slow machine): the end
+    // is acted on as soon as the render thread answers, however late.
+    if (!endRetry_->isActive()) endRetry_->start();
+    return false;
+  }
+  playbackEndPending_ = false;
+  endRetry_->stop();
+  UpdateCommandStates();
+  return true;
+}
+
+bool MainDialog::EndedPlaybackLeft() {
+  if (FinishPlaybackEnd()) return true;
+  TellWhyNotLive();
+  return false;
+}
+
+bool MainDialog::LiveOrTellWhy() {
+  if (IsLive() && !playbackEndPending_) return true;
+  TellWhyNotLive();
+  return false;
+}
+
+void MainDialog::TellWhyNotLive() {
+  const char* text = "The performance is busy with another change. Try again once it has finished.";
+  const char* caption = "Performance busy";
+  if (playbackEndPending_) {
+    text = "The captured MIDI file has ended, and the program goes back to live as soon as the render thread "
+           "answers. Try again then.";
+    caption = "Playback ending";
+  } else {
+    switch (performer().State()) {
+      case lv::PlayingCapture:
+        text = "A captured MIDI file is playing. This can be done once it has ended (Esc in the full-screen "
+               "output ends it).";
+        caption = "Playback in progress";
+        break;
+      case lv::Recording:
+        text = "MIDI is being recorded. This can be done once the recording is stopped.";
+        caption = "Recording in progress";
+        break;
+      case lv::FullScreen:
+        text = "The output is full screen. This can be done once it is back in its window (Esc in the output).";
+        caption = "Full screen";
+        break;
+      default: break;
+    }
+  }
+  Box(text, caption, window::MessageBoxButtons::kOk, window::MessageBoxIcon::kInformation);
 }
 
 void MainDialog::UseKeyboard() {
@@ -499,7 +582,8 @@ void MainDialog::UpdateMainTitle() {
     EnablePerformanceButtons(false);
     std::snprintf(title, sizeof title, "%s %s", kProductName, kVersionText);
   }
-  setWindowTitle(QString::fromUtf8(title));
+  baseTitle_ = QString::fromUtf8(title);
+  setWindowTitle(baseTitle_);
   list_->Refresh();
   UpdateBankControls();
   UpdateCommandStates();
@@ -547,6 +631,9 @@ void MainDialog::closeEvent(QCloseEvent* event) {
     if (!told.empty() && (event->spontaneous() || exitChosen_))
       Box(told.c_str(), "Recording error", window::MessageBoxButtons::kOk, window::MessageBoxIcon::kError);
   }
+  // The close finishes a render itself: no stop runs from here on.
+  playbackEndPending_ = false;
+  endRetry_->stop();
   // The program's closing may already have stopped the render thread, and
   // the performance with it (the thread may be stuck in a pass that holds it).
   if (services_.closing) services_.closing();

@@ -19,6 +19,7 @@
 class QAction;
 class QMenu;
 class QScrollBar;
+class QTimer;
 
 namespace ui {
 
@@ -95,8 +96,10 @@ class MainDialog final : public QMainWindow {
   void StartCapture();
   void StopCapture();
   void ReopenMidiInput();
-  // Greys the commands that cannot run now.
+  // Greys the commands that cannot run now, and says in the title why.
   void UpdateCommandStates();
+  // Tells the performer why a command that needs the live state is refused.
+  void TellWhyNotLive();
   // Refills the File menu's recent-files entries from the list.
   void RebuildRecentFiles();
 
@@ -151,6 +154,16 @@ class MainDialog final : public QMainWindow {
   lv::Performance* Current() const { return performer().GetPerformance(); }
   lv::Performer& performer() const { return *services_.performer; }
   bool IsLive() const { return performer().State() == lv::Live; }
+  // Commands that change the performance run in the live state only; in any
+  // other the performer is told why, never passed over in silence.
+  bool LiveOrTellWhy();
+  void ShowActivityInTitle();
+  // Acts on the end of a playback or render that has not been acted on yet;
+  // false while the render thread does not answer (tried again on a timer).
+  bool FinishPlaybackEnd();
+  // For a command that needs the render thread: false, with the performer
+  // told why, while an ended playback still waits for it.
+  bool EndedPlaybackLeft();
   // False when a pass does not end within the render thread's bound, or
   // still has not ended since: the command, which needs the frame lock, is
   // refused (the user is told once).
@@ -185,6 +198,15 @@ class MainDialog final : public QMainWindow {
   QScrollBar* bankScroll_ = nullptr;
   QMenu* fileMenu_ = nullptr;
   bool attached_ = false;
+  // The end of a playback or render arrived and has not been acted on: the
+  // render thread did not answer in time. Tried again every kEndRetryMs.
+  static constexpr int kEndRetryMs = 100;
+  bool playbackEndPending_ = false;
+  QTimer* endRetry_ = nullptr;
+  bool rendering_ = false;  // the playback started last writes a render
+  // The title UpdateMainTitle made; a playback or its pending end is added
+  // after it, to say what greys the commands.
+  QString baseTitle_;
   bool exitChosen_ = false;  // the menu's Exit, the performer's own close
 };
 

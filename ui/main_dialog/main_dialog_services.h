@@ -106,7 +106,9 @@ class CaptureCommands {
   virtual std::string FinishRecording() = 0;
   virtual void PlayCaptureFile() = 0;
   virtual void RenderCaptureFile() = 0;
-  virtual void StopRenderFile() = 0;
+  // Ends a playback or render; false when the render thread did not answer
+  // and the end must be asked for again (see RenderController).
+  virtual bool StopRenderFile() = 0;
 };
 
 // The host's facts about the machine, shown by System Info.

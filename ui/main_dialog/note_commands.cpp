@@ -75,7 +75,7 @@ int MainDialog::EditNotePatch(int note, window::WindowHandle owner) {
 }
 
 void MainDialog::AssignNote() {
-  if (!IsLive() || !NeedBank("You need to create a patch bank to put the note in")) return;
+  if (!LiveOrTellWhy() || !NeedBank("You need to create a patch bank to put the note in")) return;
   const int note = dialogs_->SelectNote(Handle());
   performer().SetState(lv::Live);
   lv::Performance* performance = Current();
@@ -103,7 +103,7 @@ void MainDialog::AssignNote() {
 }
 
 void MainDialog::EditNote() {
-  if (!IsLive() || !NeedBank("There is no patch bank, and hence, no active notes")) return;
+  if (!LiveOrTellWhy() || !NeedBank("There is no patch bank, and hence, no active notes")) return;
   const int note = dialogs_->SelectNote(Handle());
   performer().SetState(lv::Live);
   if (note < 0) return;
@@ -113,7 +113,7 @@ void MainDialog::EditNote() {
 }
 
 void MainDialog::ChangePriority() {
-  if (!IsLive() || !NeedBank("There is no patch bank, and hence, no active notes")) return;
+  if (!LiveOrTellWhy() || !NeedBank("There is no patch bank, and hence, no active notes")) return;
   const int note = dialogs_->SelectNote(Handle());
   performer().SetState(lv::Live);
   lv::Performance* performance = Current();
@@ -132,7 +132,7 @@ void MainDialog::ChangePriority() {
 }
 
 void MainDialog::DeleteNote() {
-  if (!IsLive() || !NeedBank("You need a patch bank to delete notes from")) return;
+  if (!LiveOrTellWhy() || !NeedBank("You need a patch bank to delete notes from")) return;
   const int note = dialogs_->SelectNote(Handle());
   performer().SetState(lv::Live);
   lv::Performance* performance = Current();

@@ -64,6 +64,7 @@ Program::Program()
   };
   projectFiles_.SetShow(&show_);
   projectFiles_.SetExitWatch(&exitWatch_);
+  lifecycle_.SetExitWatch(&exitWatch_);
   // This thread runs the user interface: it never waits for a pass without end.
   performer_.SetUserInterfaceThread(std::this_thread::get_id());
   performer_.SetNotRespondingReport([this] { ReportRenderThreadNotResponding(); });
@@ -192,6 +193,7 @@ void Program::CreateMainDialog() {
     floatingSurface_->onUncovered = [this] { PresentAgain(); };
     return floatingSurface_;
   };
+  preview.tellRefused = [this] { mainDialog_->TellWhyNotLive(); };
   preview.backBufferSize = [this](uint32_t* width, uint32_t* height) {
     *width = host_.targetDesc.width;
     *height = host_.targetDesc.height;

@@ -1,5 +1,6 @@
-// Start-up and shutdown against the log: every step in order, MIDI closed
-// and what the performer keeps written before the render thread stops.
+// Start-up and shutdown against the log: every step in order, MIDI input
+// stopped and what the performer keeps written before the render thread
+// stops, the MIDI device closed after them.
 #include "program_lifecycle_fixture.h"
 
 namespace {
@@ -25,7 +26,7 @@ TEST_F(ProgramLifecycleTest, StartsAndShutsDownInOrder) {
       "Device 0: Keys", "midi: open 0", "midi: started", "Initializing Capture Manager", "step: capture",
       "Failed to create filter graph", "step: audio input", "Registering Clipboard Format", "step: clipboard",
       "Startup finished",
-      "Shutdown starting", "midi: stopped", "midi: closed", "step: save settings", "step: finish render",
+      "Shutdown starting", "midi: stopped", "step: save settings", "step: finish render", "midi: closed",
       "step: close audio input",
       "step: release capture", "step: unload freeframe", "step: free plugins", "step: release sound",
       "step: cursor on", "Shutdown finished"}));

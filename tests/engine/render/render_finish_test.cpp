@@ -2,8 +2,8 @@
 // at the program's end while the render thread is stuck inside a patch's
 // drawing (the pass holds the frame lock for good, yet the part being
 // written gets its index and the parts their names, and no frame is written
-// after it); and stopped by a main dialog that answers the end of the
-// capture late.
+// after it); stopped by a main dialog that answers the end of the capture
+// late; and stopped in two tries when a pass stops answering half-way.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,6 +25,7 @@
 #include "render/render_prompts.h"
 #include "render_fakes.h"
 #include "test_plug.h"
+#include "wait_until.h"
 
 namespace lvtest {
 namespace {
@@ -163,6 +164,92 @@ TEST(RenderFinish, AMainDialogAnsweringTheEndLateGetsExactlyTheFramesUpToTheLast
   EXPECT_EQ(mainDialog.Posted().size(), 1u);
   EXPECT_EQ(performer.State(), lv::Live);
   EXPECT_EQ(FrameCount(folder / "out.avi"), 31);
+  EXPECT_TRUE(answers.errors.empty());
+}
+
+
+// Draws like any patch until the render is being stopped (the full-screen
+// state the stop passes through), then stays in its drawing until let go.
+class StuckWhileStopping : public TestPlug {
+ public:
+  explicit StuckWhileStopping(lv::Performer& performer) : TestPlug(nullptr, "stopping"), performer_(performer) {}
+  void Render(uint32_t) override {
+    if (performer_.State() != lv::FullScreen) return;
+    entered = true;
+    while (!released) std::this_thread::yield();
+  }
+  std::atomic<bool> entered{false};
+  std::atomic<bool> released{false};
+
+ private:
+  lv::Performer& performer_;
+};
+
+// Grey frames; the stop's release of the copies waits until a pass is stuck.
+class GreyGrabberUntilStuck final : public lv::FrameGrabber {
+ public:
+  explicit GreyGrabberUntilStuck(StuckWhileStopping& patch) : patch_(patch) {}
+  lv::FrameGrab CopyBackBuffer(uint8_t* pixels, int width, int height, int pitch) override {
+    return grey_.CopyBackBuffer(pixels, width, height, pitch);
+  }
+  void ReleaseCopies() override {
+    ++releases;
+    while (!patch_.entered) std::this_thread::yield();
+  }
+  int releases = 0;
+
+ private:
+  GreyGrabber grey_;
+  StuckWhileStopping& patch_;
+};
+
+TEST(RenderFinish, AStopThatTheRenderThreadStopsAnsweringHalfWayIsFinishedByTheNextOne) {
+  ScratchFolder folder;
+  CaptureBytes{}.Event(Message(0x90, kNote, 100), 0).Event(Message(0xF8), 3600000).Save(folder / "show.midicap");
+  RenderAnswers answers(folder / "show.midicap", folder / "out.avi");
+  RecordingWindow mainDialog;
+  Journal journal;
+  FakeFrameDevice device(&journal);
+  lv::Performer performer;
+  performer.SetUserInterfaceThread(std::this_thread::get_id());
+  auto* performance = new lv::Performance;  // the Performer owns it
+  performance->width = kWidth;
+  performance->height = kHeight;
+  performance->channelMask = 1;
+  performance->CreateBank(0)->slots[kNote].patch = std::make_unique<StuckWhileStopping>(performer);
+  auto& patch = static_cast<StuckWhileStopping&>(*performance->FindBank(0)->slots[kNote].patch);
+  performance->SelectBank(0);
+  GreyGrabberUntilStuck grabber(patch);
+  lv::RenderController controller(performer, answers, answers);
+  controller.SetFrameGrabber(&grabber);
+  performer.SetMainDialog(&mainDialog);
+  performer.SetDevice(&device);
+  performer.SetPerformance(performance);
+  performer.SetChannelMask(1);
+  performer.SetState(lv::Live);
+
+  controller.RenderCaptureFile();
+  ASSERT_TRUE(answers.errors.empty()) << answers.errors[0];
+  ASSERT_TRUE(performer.Start());
+  while (device.presents.load() < 5) std::this_thread::yield();
+
+  // Out of playback and the files closed; then a pass does not end, and the
+  // way back to live is refused.
+  EXPECT_FALSE(controller.StopRenderFile());
+  EXPECT_EQ(performer.State(), lv::FullScreen);
+  EXPECT_FALSE(controller.Active());
+  EXPECT_EQ(performer.GetCaptureFile(), nullptr);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"out.avi", "show.midicap"}));
+  EXPECT_GE(FrameCount(folder / "out.avi"), 1);
+
+  // Asked again, as the main dialog does, until the render thread answers.
+  patch.released = true;
+  EXPECT_TRUE(WaitUntil([&] { return controller.StopRenderFile(); }));
+  EXPECT_EQ(performer.State(), lv::Live);
+  EXPECT_EQ(grabber.releases, 1) << "the files were closed once";
+  EXPECT_TRUE(controller.StopRenderFile()) << "nothing left to stop";
+  EXPECT_TRUE(performer.Stop());
+  performer.SetDevice(nullptr);
   EXPECT_TRUE(answers.errors.empty());
 }
 

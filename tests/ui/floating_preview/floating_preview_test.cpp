@@ -40,6 +40,7 @@ class FloatingPreviewTest : public MainDialogTest {
       *w = 640;
       *h = 480;
     };
+    links.tellRefused = [this] { ++told; };
     preview = std::make_unique<ui::FloatingPreview>(std::move(links));
     recorder.preview = preview.get();
   }
@@ -50,6 +51,7 @@ class FloatingPreviewTest : public MainDialogTest {
 
   TargetRecorder recorder;
   std::unique_ptr<ui::FloatingPreview> preview;
+  int told = 0;  // refusals told
 };
 
 TEST_F(FloatingPreviewTest, DockedFloatingClosedDocked) {
@@ -84,11 +86,13 @@ TEST_F(FloatingPreviewTest, DockedFloatingClosedDocked) {
   EXPECT_EQ(recorder.calls.size(), 4u);
 }
 
-TEST_F(FloatingPreviewTest, RefusedWhileRecordingOrPlayingBack) {
+TEST_F(FloatingPreviewTest, RefusedWhileRecordingOrPlayingBackAndSaysWhy) {
   for (lv::PerformerState busy : {lv::Recording, lv::PlayingCapture}) {
     SCOPED_TRACE(busy);
     performer.SetState(busy);
+    const int before = told;
     EXPECT_FALSE(preview->Toggle());
+    EXPECT_EQ(told, before + 1);
     EXPECT_FALSE(preview->IsFloating());
     EXPECT_TRUE(recorder.calls.empty());
     performer.SetState(lv::Live);
@@ -118,6 +122,13 @@ TEST_F(FloatingPreviewTest, TheOutputAreaDoubleClickTogglesThroughTheDialog) {
   surface->show();
   QTest::mouseDClick(surface, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
   EXPECT_EQ(toggles, 1);
+  // During a playback the picture stays, and the performer is told why.
+  performer.SetState(lv::PlayingCapture);
+  QTest::mouseDClick(surface, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  EXPECT_EQ(toggles, 1);
+  ASSERT_EQ(prompts.Boxes().size(), 1u);
+  EXPECT_EQ(prompts.Boxes()[0].caption, "Playback in progress");
+  performer.SetState(lv::Live);
 }
 
 TEST_F(FloatingPreviewTest, KeysStepBanksGoFullAndPlayOnlyWithUseKeyboard) {

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include "main_dialog/engine_capture_commands.h"
 #include "main_dialog_fixture.h"
@@ -65,6 +66,26 @@ TEST_F(CaptureCommandsTest, EndOfPlaybackStopsTheRenderAndFullScreenHonoursTheCu
   dialog->OnMessage(lv::kPlaybackEndMessage, 0, 0);
   EXPECT_EQ(capture.renderStops, 1);
   performer.SetState(lv::Live);
+
+  // An end the render thread does not answer stays pending, and commands
+  // that need the live state say so, until a later try is answered.
+  capture.renderStopAnswers = false;
+  dialog->OnMessage(lv::kPlaybackEndMessage, 0, 0);
+  EXPECT_EQ(capture.renderStops, 2);
+  const size_t boxes = prompts.Boxes().size();
+  dialog->Command(ids::kListPatches);
+  dialog->Command(ids::kMenuNew);
+  ASSERT_EQ(prompts.Boxes().size(), boxes + 2);
+  EXPECT_EQ(prompts.Boxes().back().caption, "Playback ending");
+  EXPECT_TRUE(dialogs.calls.empty());
+  EXPECT_EQ(dialog->windowTitle().toStdString(),
+            "Lorvane GPU v1.06 - Untitled - Playback ended, waiting for the render thread");
+  capture.renderStopAnswers = true;
+  const int tried = capture.renderStops;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return capture.renderStops > tried; }, 60000));
+  dialog->Command(ids::kListPatches);
+  EXPECT_EQ(dialogs.calls, std::vector<std::string>{"list"});
+  EXPECT_EQ(dialog->windowTitle().toStdString(), "Lorvane GPU v1.06 - Untitled");
   Current()->cust = 1;
   dialog->Command(ids::kFull);
   EXPECT_TRUE(display.calls.empty());

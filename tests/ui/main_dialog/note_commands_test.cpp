@@ -119,19 +119,31 @@ TEST_F(NoteCommandsTest, PriorityAnswerChangesTheSlotAndNoChangeKeepsIt) {
   EXPECT_EQ(Current()->NoteSlotAt(70)->priority, -5);
 }
 
-TEST_F(NoteCommandsTest, NoteButtonsDoNothingOutsideTheLiveState) {
+// Outside the live state the note buttons change nothing, and each press
+// says why (a playback in particular may be long).
+TEST_F(NoteCommandsTest, NoteButtonsOutsideTheLiveStateChangeNothingAndSayWhy) {
   NewPerformance();
-  for (lv::PerformerState state :
-       {lv::Halted, lv::NoteSelect, lv::FullScreen, lv::Editing, lv::Recording, lv::PlayingCapture}) {
-    performer.SetState(state);
+  const struct {
+    lv::PerformerState state;
+    const char* caption;
+  } cases[] = {{lv::Halted, "Performance busy"},     {lv::NoteSelect, "Performance busy"},
+               {lv::FullScreen, "Full screen"},      {lv::Editing, "Performance busy"},
+               {lv::Recording, "Recording in progress"}, {lv::PlayingCapture, "Playback in progress"}};
+  for (const auto& c : cases) {
+    performer.SetState(c.state);
     for (int id : {ids::kAssign, ids::kEdit, ids::kPriority, ids::kDeleteNote}) {
+      const size_t boxes = prompts.Boxes().size();
       dialogs.notes = {5};
       dialog->Command(id);
+      ASSERT_EQ(prompts.Boxes().size(), boxes + 1) << "state " << c.state << ", button " << id;
+      EXPECT_EQ(prompts.Boxes().back().caption, c.caption);
     }
-    EXPECT_TRUE(dialogs.calls.empty()) << "state " << state;
-    EXPECT_EQ(performer.State(), state);
+    EXPECT_TRUE(dialogs.calls.empty()) << "state " << c.state;
+    EXPECT_EQ(performer.State(), c.state);
   }
-  EXPECT_TRUE(prompts.Boxes().empty());
+  EXPECT_EQ(prompts.Boxes().back().text,
+            "A captured MIDI file is playing. This can be done once it has ended (Esc in the full-screen output "
+            "ends it).");
 }
 
 TEST_F(NoteCommandsTest, NoteButtonsWithoutABankSayWhy) {

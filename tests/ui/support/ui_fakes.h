@@ -244,9 +244,13 @@ class FakeCapture final : public ui::CaptureCommands {
   }
   void PlayCaptureFile() override { ++plays; }
   void RenderCaptureFile() override { ++renders; }
-  void StopRenderFile() override { ++renderStops; }
+  bool StopRenderFile() override {
+    ++renderStops;
+    return renderStopAnswers;
+  }
 
   bool startResult = true;
+  bool renderStopAnswers = true;  // false: the render thread does not answer the stop
   std::string stopText;  // what the stop tells
   RecordingTrouble trouble;
   std::vector<std::string> started;

@@ -1,0 +1,127 @@
+// The end of a capture's playback, and of a render, reaching the main dialog
+// while the pass that met it is slower than the dialog's hold on the render
+// thread: the end is kept and acted on once the render thread answers, so
+// the program returns to live, the render's file is finished and commands
+// work again.
+#include <QApplication>
+#include <chrono>
+#include <thread>
+
+#include "../../engine/capture/capture_test_support.h"
+#include "main_dialog/engine_capture_commands.h"
+#include "main_dialog_fixture.h"
+#include "platform/media/video_stream_reader.h"
+#include "render/render_controller.h"
+#include "render_fakes.h"
+
+namespace uitest {
+namespace {
+
+constexpr uint8_t kNote = 61;
+
+// Its first drawing outlasts the main dialog's hold: it returns only once
+// the dialog has been refused the render thread (and no sooner than 1.5 s).
+class SlowPlug final : public lvtest::TestPlug {
+ public:
+  explicit SlowPlug(lv::Performer& performer) : TestPlug(nullptr, "slow"), performer_(performer) {}
+  void Render(uint32_t) override {
+    if (slowed.exchange(true)) return;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1500) ||
+           (!performer_.NotResponding() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)))
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    refusedMeanwhile = performer_.NotResponding();
+  }
+  std::atomic<bool> slowed{false};
+  std::atomic<bool> refusedMeanwhile{false};
+
+ private:
+  lv::Performer& performer_;
+};
+
+int64_t FrameCount(const std::filesystem::path& path) {
+  std::string error;
+  auto reader = media::OpenVideoStream(path, &error);
+  EXPECT_TRUE(reader) << path << ": " << error;
+  return reader ? reader->Info().frameCount : -1;
+}
+
+class PlaybackEndTest : public MainDialogTest {
+ protected:
+  PlaybackEndTest() {
+    // The dialog over the engine's own capture commands and render.
+    ui::MainDialogServices services = Services();
+    services.capture = &engineCapture;
+    dialog = std::make_unique<ui::MainDialog>(std::move(services));
+    dialog->AttachToPerformer();
+    controller.SetFrameGrabber(&grabber);
+    performer.SetUserInterfaceThread(std::this_thread::get_id());
+    NewPerformance();
+    Current()->width = 64;
+    Current()->height = 48;
+    lv::NoteSlot& slot = Current()->currentBank->slots[kNote];
+    slot.patch.reset(slow);
+    slot.bindings.Attach(slow);
+    slow->channelMask = 1;
+    // The note that the slow drawing plays is the capture's last event.
+    lvtest::CaptureBytes{}
+        .Event(lvtest::Message(0xF8), 0)
+        .Event(lvtest::Message(0x90, kNote, 100), 200)
+        .Save(folder / "show.midicap");
+    EXPECT_TRUE(performer.Start());
+  }
+  ~PlaybackEndTest() override { performer.Stop(60000); }
+
+  void EndDuringSlowPass(bool render);
+
+  // Runs the dialog's loop until the state is `state` (false when it never is).
+  bool LoopUntil(lv::PerformerState state) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (performer.State() != state) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      QApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
+  lvtest::ScratchFolder folder;
+  lvtest::RenderAnswers answers{(folder / "show.midicap").string(), (folder / "out.avi").string()};
+  lvtest::GreyGrabber grabber;
+  lv::RenderController controller{performer, answers, answers};
+  ui::EngineCaptureCommands engineCapture{performer, &controller};
+  SlowPlug* slow = new SlowPlug(performer);  // the slot owns it
+};
+
+// Plays or renders the capture to its end, which the slow pass meets.
+void PlaybackEndTest::EndDuringSlowPass(bool render) {
+  dialog->Command(render ? ids::kMenuRenderCapture : ids::kMenuPlayCapture);
+  ASSERT_TRUE(answers.errors.empty()) << answers.errors[0];
+  ASSERT_EQ(performer.State(), lv::PlayingCapture);
+  EXPECT_EQ(dialog->windowTitle().toStdString(),
+            render ? "Lorvane GPU v1.06 - Untitled - Rendering captured MIDI"
+                   : "Lorvane GPU v1.06 - Untitled - Playing captured MIDI");
+
+  EXPECT_TRUE(LoopUntil(lv::Live)) << "the end was lost: the program stays in playback";
+  EXPECT_TRUE(slow->refusedMeanwhile) << "the pass ended before the dialog's hold ran out";
+  EXPECT_FALSE(controller.Active());
+  EXPECT_EQ(performer.GetCaptureFile(), nullptr);
+  EXPECT_EQ(dialog->windowTitle().toStdString(), "Lorvane GPU v1.06 - Untitled");
+  if (render) {
+    // The render's file finished at its name, every frame in it readable.
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"out.avi", "show.midicap"}));
+    EXPECT_GT(FrameCount(folder / "out.avi"), 0);
+  }
+  // Commands that need the live state and the render thread work again.
+  const size_t proposals = dialogs.proposals.size();
+  dialog->Command(ids::kCreateNew);  // cancelled in its dialog
+  EXPECT_EQ(dialogs.proposals.size(), proposals + 1);
+  EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(PlaybackEndTest, APlaybackEndMetBySlowPassIsActedOnOnceTheRenderThreadAnswers) { EndDuringSlowPass(false); }
+
+TEST_F(PlaybackEndTest, ARenderEndMetBySlowPassIsActedOnOnceTheRenderThreadAnswers) { EndDuringSlowPass(true); }
+
+}  // namespace
+}  // namespace uitest
