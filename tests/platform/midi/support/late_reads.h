@@ -9,9 +9,12 @@
 // time, or was stopped by the scheduler within its cycle (nothing here runs
 // with real-time priority, and a sanitised process is slow). That reader
 // gets the newer burst instead, or the start of the old one and the rest of
-// the new, and its next cycle reads the newer burst again from its start.
-// The client's own code never saw what it lacks, however quick it is. jackd
-// tells such cycles on its output: "client = NAME was not finished" for the
+// the new, and its next cycle reads the newer burst again from its start. A
+// reader that catches up with the sender refilling the buffer finds fewer
+// events than it counted: RtMidi reads on without checking, handing over
+// what is in the last event's place again for each one left. The client's
+// own code never saw what it lacks, however quick it is. jackd tells such
+// cycles on its output: "client = NAME was not finished" for the
 // late clients of the first cycle begun too early, and "Process error" for
 // every cycle begun before the last one finished.
 #include <algorithm>
@@ -47,7 +50,9 @@ inline ServerLateness ReadLateness(const std::string& output) {
 // Compares what a client recorded (numbers of the messages sent, in the
 // order recorded) with what it should hold (increasing numbers). Empty when
 // they are the same, or differ only as late reads make them differ: each
-// message read again follows a re-read from the start of a burst, each
+// message read again follows a re-read from the start of a burst, or repeats
+// the one before it up to the end of a read (the next burst's start, or the
+// end of the record), each
 // stretch missing ends where a burst ends, neither the bursts read again nor
 // the bursts missing messages outnumber the cycles the server began early;
 // and then only when `late` (the server reported the reader or the sender
@@ -61,8 +66,21 @@ inline std::string DeparturesNoLateReadExplains(const std::vector<size_t>& recor
   size_t rereads = 0;
   for (size_t i = 1; i < record.size(); ++i) {
     if (record[i] > record[i - 1]) continue;
-    if (starts.count(record[i]) == 0)
-      return "message " + std::to_string(record[i]) + " recorded after " + std::to_string(record[i - 1]);
+    if (record[i] == record[i - 1]) {
+      size_t next = i;
+      while (next < record.size() && record[next] == record[i]) ++next;
+      if (next == record.size() || starts.count(record[next]) != 0) {
+        ++rereads;
+        i = next - 1;
+        continue;
+      }
+    }
+    if (starts.count(record[i]) == 0) {
+      std::string around;
+      for (size_t k = i < 4 ? 0 : i - 4; k < std::min(record.size(), i + 4); ++k) around += " " + std::to_string(record[k]);
+      return "message " + std::to_string(record[i]) + " recorded after " + std::to_string(record[i - 1]) + " (" +
+             around.substr(1) + ")";
+    }
     ++rereads;
   }
   const std::set<size_t> recorded(record.begin(), record.end());
