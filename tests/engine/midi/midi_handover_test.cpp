@@ -184,10 +184,13 @@ TEST(MidiHandover, MessagesAtAHighRateThroughAJackPortAllArriveInOrderWhileTheRi
   constexpr std::array<unsigned char, 3> kEnd{0xB0, 0x7B, 0x00};
   const uint32_t end = lvtest::PackedMessage(kEnd.data());
   // 128 a period of 1024 frames at 48 kHz: 6,000 a second.
+  // A client that cannot join is told with what the server said (another
+  // process's client of the same name at the same moment, see
+  // jack_test_clients.h).
   lvtest::JackKeys keys(std::move(messages), 128, kEnd);
-  ASSERT_TRUE(keys.ok());
+  ASSERT_TRUE(keys.ok()) << server.Output();
   lvtest::JackListener listener(lvtest::JackKeys::Port(), 2 * kSent);
-  ASSERT_TRUE(listener.ok());
+  ASSERT_TRUE(listener.ok()) << server.Output();
 
   lv::Performer performer;
   auto* performance = new lv::Performance;
@@ -208,8 +211,8 @@ TEST(MidiHandover, MessagesAtAHighRateThroughAJackPortAllArriveInOrderWhileTheRi
 
   lv::MidiClass midi(midi::CreateInputSystem());
   midi.Init();
-  ASSERT_GE(midi.FindDevice(lvtest::JackKeys::Port().c_str()), 0) << "the test's port is not listed";
-  ASSERT_TRUE(midi.Open(lvtest::JackKeys::Port().c_str(), &performer));
+  ASSERT_GE(midi.FindDevice(lvtest::JackKeys::Port().c_str()), 0) << "the test's port is not listed\n" << server.Output();
+  ASSERT_TRUE(midi.Open(lvtest::JackKeys::Port().c_str(), &performer)) << server.Output();
   {
     // The connection is live once active sensing comes through.
     std::unique_lock lock(capture.mutex);
