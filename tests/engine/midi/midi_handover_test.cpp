@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -28,7 +29,6 @@
 #include "platform/midi/midi_input.h"
 #include "platform/midi/midi_log.h"
 #include "support/dummy_jack_server.h"
-#include "support/late_reads.h"
 
 // JACK's ring buffer is lock-free with barriers the thread checker can't see
 // inside the uninstrumented library.
@@ -160,8 +160,7 @@ TEST(MidiHandover, TheDriverNeverWaitsForTheRingLockAndNothingIsLostOrReordered)
 // most of the time, as a slow disk would: what the server delivered is
 // recorded, in the order sent, none twice, nothing lost in the hand-over.
 // What the server delivered is told by a listening port of the test's own on
-// the same sender; the server's own late cycles (see
-// support/late_reads.h) are not the program's. Closed, the input leaves no client of the program's behind
+// the same sender. Closed, the input leaves no client of the program's behind
 // on the server.
 TEST(MidiHandover, MessagesAtAHighRateThroughAJackPortAllArriveInOrderWhileTheRingLockIsHeld) {
   lvtest::DummyJackServer server;
@@ -230,7 +229,6 @@ TEST(MidiHandover, MessagesAtAHighRateThroughAJackPortAllArriveInOrderWhileTheRi
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   });
-  const size_t sendingFrom = server.Output().size();
   keys.Go();
   auto heardEnd = [&] {
     const std::vector<uint32_t> heard = listener.Heard();
@@ -285,34 +283,27 @@ TEST(MidiHandover, MessagesAtAHighRateThroughAJackPortAllArriveInOrderWhileTheRi
       if (std::sscanf(line.c_str(), "MIDI input: %llu messages lost", &count) == 1) lost += count;
     }
   }
-  const lvtest::ServerLateness lateness = lvtest::ReadLateness(server.Output().substr(sendingFrom));
-  auto reportedLate = [&](const std::string& client) { return lateness.lateClients.count(client) != 0; };
-  const bool senderLate = reportedLate(lvtest::JackKeys::Name());
-  std::string late;
-  for (const auto& [client, times] : lateness.lateClients) late += " " + client + " " + std::to_string(times) + "x;";
   SCOPED_TRACE("the program (" + programClient + ") recorded " + std::to_string(program.size()) +
-               ", the listener heard " + std::to_string(heard.size()) + " of " + std::to_string(kSent) +
-               "; the server began " + std::to_string(lateness.cyclesBegunEarly) +
-               " cycles before the last one finished; late:" + late);
+               ", the listener heard " + std::to_string(heard.size()) + " of " + std::to_string(kSent));
 
   EXPECT_EQ(lost, 0u) << "the hand-over lost messages the server delivered";
-  // The listener's record stands for what the server delivered only if it
-  // lacks nothing but what late cycles took.
-  std::vector<size_t> all(kSent);
-  for (size_t i = 0; i < kSent; ++i) all[i] = i;
-  EXPECT_EQ(lvtest::DeparturesNoLateReadExplains(heard, all, keys.BurstStarts(), kSent, lateness,
-                                                 senderLate || reportedLate(lvtest::JackListener::Name())),
-            "")
-      << "the listener's record is no evidence of what the server delivered";
-  // The program got everything the listener got, in order, none twice, but
-  // for what the server's late cycles took from the program's port.
-  std::vector<size_t> delivered = heard;
-  std::sort(delivered.begin(), delivered.end());
-  delivered.erase(std::unique(delivered.begin(), delivered.end()), delivered.end());
-  EXPECT_EQ(lvtest::DeparturesNoLateReadExplains(program, delivered, keys.BurstStarts(), kSent, lateness,
-                                                 senderLate || reportedLate(programClient)),
-            "")
-      << "the program lost, reordered or doubled what the server delivered";
+  // What the server delivered is whole bursts, in order: a burst it skipped,
+  // for every listener, is not the program's to have.
+  const std::vector<size_t> starts = keys.BurstStarts();
+  bool wholeBursts = std::adjacent_find(heard.begin(), heard.end(), std::greater_equal<>()) == heard.end();
+  for (size_t burst = 0; burst < starts.size() && wholeBursts; ++burst) {
+    const size_t from = starts[burst];
+    const size_t to = burst + 1 < starts.size() ? starts[burst + 1] : kSent;
+    const auto count = std::count_if(heard.begin(), heard.end(), [&](size_t n) { return n >= from && n < to; });
+    wholeBursts = count == 0 || static_cast<size_t>(count) == to - from;
+  }
+  EXPECT_TRUE(wholeBursts) << "the listener's record is no evidence of what the server delivered\n" << server.Output();
+  // The program got exactly what the listener got: in order, none twice.
+  const auto [programAt, heardAt] = std::mismatch(program.begin(), program.end(), heard.begin(), heard.end());
+  EXPECT_TRUE(programAt == program.end() && heardAt == heard.end())
+      << "the program lost, reordered or doubled what the server delivered: at place " << programAt - program.begin()
+      << " it recorded " << (programAt == program.end() ? "nothing" : std::to_string(*programAt))
+      << " where the server delivered " << (heardAt == heard.end() ? "nothing" : std::to_string(*heardAt));
 }
 
 }  // namespace

@@ -29,7 +29,6 @@
 #include "platform/audio/wave_in.h"
 #include "server_clients.h"
 #include "support/dummy_jack_server.h"
-#include "support/late_reads.h"
 #include "support/pipewire_test_server.h"
 #include "wav_bytes.h"
 
@@ -173,9 +172,6 @@ class Server {
   virtual ~Server() = default;
   virtual bool Running() const = 0;
   virtual uint32_t Rate() const = 0;
-  // What the server has told of its own cycles (see support/late_reads.h);
-  // empty where it tells nothing.
-  virtual std::string Output() const { return ""; }
 };
 
 class Jackd : public Server {
@@ -183,7 +179,6 @@ class Jackd : public Server {
   explicit Jackd(uint32_t rate) : rate_(rate), server_(static_cast<int>(rate)) {}
   bool Running() const override { return lvtest::JackTestServerListening(); }
   uint32_t Rate() const override { return rate_; }
-  std::string Output() const override { return server_.Output(); }
 
  private:
   uint32_t rate_;
@@ -389,7 +384,6 @@ TEST_P(AudioOnServer, AtTheSameRateQuietSoundArrivesBitForBit) {
   ASSERT_TRUE(in->Start());
   const std::vector<std::string> ports = OurInputPorts();
   ASSERT_EQ(ports.size(), 2u);
-  const size_t outputFrom = server_->Output().size();
   const pid_t player = servertest::Spawn({"jack-play", "-c", "3", path});
   const std::vector<std::string> outs = servertest::AwaitPorts("jack-play", 2);
   ASSERT_EQ(outs.size(), 2u);
@@ -406,44 +400,23 @@ TEST_P(AudioOnServer, AtTheSameRateQuietSoundArrivesBitForBit) {
   // The sound arrives from wherever the connections caught it, and jack-play
   // may drop its last block when it quits: from a point a second in, when
   // both channels are connected, to the last sound heard, every frame must
-  // be exact. Where the server began a cycle before the last one finished,
-  // the input's client may have read the player's next period, or the same
-  // one again (see support/late_reads.h): the sound then goes on a whole
-  // number of periods further on or back, and only then.
+  // be exact.
   while (!received.empty() && received.back() == 0) received.pop_back();
   std::lock_guard lock(mutex);
   auto start = std::find_if(received.begin(), received.end(), [](int16_t v) { return v != 0; });
   ASSERT_NE(start, received.end()) << "nothing arrived";
   const size_t at = static_cast<size_t>(start - received.begin()) / 2 * 2 + 2 * 44100;
   constexpr size_t kProbe = 64;
-  auto whereSent = [&](size_t from) {
-    return static_cast<size_t>(std::search(sent.begin(), sent.end(), received.begin() + static_cast<long>(from),
-                                           received.begin() + static_cast<long>(from + kProbe)) -
-                               sent.begin());
-  };
   ASSERT_GE(received.size(), at + kProbe);
-  size_t offset = whereSent(at);
-  ASSERT_NE(offset, sent.size()) << "the first samples heard are not any sent";
-  constexpr size_t kPeriodSamples = 2 * 1024;  // the test server's period, both channels
-  size_t compared = 0;
-  size_t differing = 0;
-  size_t jumps = 0;
-  for (size_t i = at; i < received.size() && offset < sent.size(); ++i, ++offset, ++compared) {
-    if (received[i] == sent[offset]) continue;
-    const size_t again = i + kProbe <= received.size() ? whereSent(i) : sent.size();
-    const auto moved = static_cast<long>(again) - static_cast<long>(offset);
-    if (again != sent.size() && moved % static_cast<long>(kPeriodSamples) == 0) {
-      ++jumps;
-      offset = again;
-    } else {
-      ++differing;
-    }
-  }
+  auto found = std::search(sent.begin(), sent.end(), received.begin() + static_cast<long>(at),
+                           received.begin() + static_cast<long>(at + kProbe));
+  ASSERT_NE(found, sent.end()) << "the first samples heard are not any sent";
+  const size_t offset = static_cast<size_t>(found - sent.begin());
+  const size_t compared = std::min(sent.size() - offset, received.size() - at);
   EXPECT_GT(compared, size_t{44100} * 2) << "a second of sound and more was compared";
+  size_t differing = 0;
+  for (size_t i = 0; i < compared; ++i) differing += sent[offset + i] != received[at + i];
   EXPECT_EQ(differing, 0u) << "of " << compared << " samples";
-  const size_t early = lvtest::ReadLateness(server_->Output().substr(outputFrom)).cyclesBegunEarly;
-  EXPECT_LE(jumps, 2 * early) << "the sound went on elsewhere with no late cycle to explain it (a late read "
-                                 "ends a period early, then reads the next one again)";
 }
 
 // Float samples of a WAV written by jack-record (32-bit float), interleaved.

@@ -8,12 +8,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "platform/midi/midi_input.h"
 #include "support/dummy_jack_server.h"
-#include "support/late_reads.h"
 #include "support/pipewire_test_server.h"
 
 // JACK's ring buffer is lock-free with barriers the thread checker can't see
@@ -126,51 +124,30 @@ TEST(MidiInputSystem, DeliversShortMessagesFromAVirtualPort) {
     return watched.WaitForMessage(packed) && watched.WaitForMessage(0x0050B0u);
   };
 
-  // An exchange through a cycle the JACK server began before the last one
-  // finished may lose or repeat what a late client reads (see
-  // support/late_reads.h): it is tried again, and must come out right when
-  // the server kept time.
-  for (int attempt = 1;; ++attempt) {
-    const size_t outputFrom = jack ? jack->Output().size() : 0;
-    ASSERT_TRUE(goneBy({0x90, 1, 1}, 0x010190u)) << "the second input did not get what was sent";  // not delivered
-    received.Clear();
-    const auto beforeStart = std::chrono::steady_clock::now();
-    port->Start();
-    send({0x90, 60, 100});
-    send({0xF0, 0x7E, 0x7F, 0xF7});  // long data: not delivered
-    send({0xC2, 5});
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    send({0x80, 60, 0});
-    const bool arrived = received.WaitFor(3);
-    port->Stop();
-    ASSERT_TRUE(goneBy({0x90, 2, 2}, 0x020290u)) << "the second input did not get what was sent";  // not delivered
-    watched.Clear();
-    const auto sinceStart =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - beforeStart).count();
+  ASSERT_TRUE(goneBy({0x90, 1, 1}, 0x010190u)) << "the second input did not get what was sent";  // not delivered
+  watched.Clear();
+  const auto beforeStart = std::chrono::steady_clock::now();
+  port->Start();
+  send({0x90, 60, 100});
+  send({0xF0, 0x7E, 0x7F, 0xF7});  // long data: not delivered
+  send({0xC2, 5});
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  send({0x80, 60, 0});
+  ASSERT_TRUE(received.WaitFor(3));
+  port->Stop();
+  ASSERT_TRUE(goneBy({0x90, 2, 2}, 0x020290u)) << "the second input did not get what was sent";  // not delivered
+  const auto sinceStart =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - beforeStart).count();
 
-    std::vector<std::pair<uint32_t, uint32_t>> messages;
-    {
-      std::lock_guard lock(received.mutex);
-      messages = received.messages;
-    }
-    const std::vector<std::pair<uint32_t, uint32_t>> expected{{0x643C90u, 0}, {0x05C2u, 0}, {0x003C80u, 0}};
-    const bool right = messages.size() == expected.size() &&
-                       std::equal(messages.begin(), messages.end(), expected.begin(),
-                                  [](const auto& got, const auto& due) { return got.first == due.first; });
-    if (!right && attempt < 5 && jack &&
-        lvtest::ReadLateness(jack->Output().substr(outputFrom)).cyclesBegunEarly > 0)
-      continue;
-    ASSERT_TRUE(arrived) << "attempt " << attempt;
-    ASSERT_EQ(messages.size(), 3u) << "attempt " << attempt;
-    EXPECT_EQ(messages[0].first, 0x643C90u);
-    EXPECT_EQ(messages[1].first, 0x05C2u);
-    EXPECT_EQ(messages[2].first, 0x003C80u);
-    // Stamps count from Start and never run backwards.
-    EXPECT_LE(messages[0].second, messages[1].second);
-    EXPECT_LE(messages[1].second, messages[2].second);
-    EXPECT_LE(messages[2].second, sinceStart);
-    break;
-  }
+  std::lock_guard lock(received.mutex);
+  ASSERT_EQ(received.messages.size(), 3u);
+  EXPECT_EQ(received.messages[0].first, 0x643C90u);
+  EXPECT_EQ(received.messages[1].first, 0x05C2u);
+  EXPECT_EQ(received.messages[2].first, 0x003C80u);
+  // Stamps count from Start and never run backwards.
+  EXPECT_LE(received.messages[0].second, received.messages[1].second);
+  EXPECT_LE(received.messages[1].second, received.messages[2].second);
+  EXPECT_LE(received.messages[2].second, sinceStart);
 }
 
 // PipeWire standing in for JACK, as on most performers' machines (run with

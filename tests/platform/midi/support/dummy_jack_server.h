@@ -84,8 +84,16 @@ class DummyJackServer {
       dup2(log, 1);
       dup2(log, 2);
       // A long client time-out keeps slow (sanitised) clients connected.
-      execl("/usr/bin/jackd", "jackd", "-n", JackTestServerName().c_str(), "--no-realtime", "-t", "20000", "-d",
-            "dummy", "-r", rateText.c_str(), "-p", "1024", static_cast<char*>(nullptr));
+      // Synchronous: in its default mode jackd begins each cycle on time
+      // whether or not every client has finished the last one, and a client
+      // the scheduler runs late (nothing here has real-time priority, and a
+      // sanitised process is slow) reads a period its sender has already
+      // refilled: it lacks the period, or reads a mix of two, or one twice,
+      // or (RtMidi reading on past the events left) the same event over
+      // again. Waiting for every client, the server gives each port every
+      // period, in order.
+      execl("/usr/bin/jackd", "jackd", "-n", JackTestServerName().c_str(), "--no-realtime", "-S", "-t", "20000",
+            "-d", "dummy", "-r", rateText.c_str(), "-p", "1024", static_cast<char*>(nullptr));
       _exit(127);
     }
     // A busy machine can take many seconds to bring jackd up.
@@ -94,9 +102,8 @@ class DummyJackServer {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 
-  // What the server this fixture started has written so far: among other
-  // things, each client it found late at the start of a cycle ("client = ...
-  // was not finished, state = ...").
+  // What the server this fixture started has written so far (why a client
+  // could not join, for one).
   std::string Output() const {
     std::ifstream in(output_);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
