@@ -6,7 +6,8 @@
 #         starts a JACK server of its own, and jackd refuses a ninth; and
 #         jackd names a client's socket after the client alone, so clients
 #         of one name opened at once by two processes take each other's
-#         sockets, even on servers of their own).
+#         sockets, even on servers of their own), each with a /dev/shm of
+#         its own where it may (root), away from other runs on the machine.
 #   PIPEWIRE <gtest filter>: the cases that need PipeWire's libjack loaded.
 #         They are registered once, in their own entry <name>.pipewire
 #         (see lv_add_pipewire_test), not among the others, where they
@@ -91,6 +92,10 @@ function(lv_add_test name)
   endif()
   if(T_SERIAL)
     list(APPEND properties RESOURCE_LOCK jack_servers)
+    # Each case, and the listing of them, runs with a /dev/shm of its own
+    # (see own_shm.sh), away from other processes' JACK servers and clients.
+    set_target_properties(${name} PROPERTIES
+      CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/platform/midi/support/own_shm.sh)
   endif()
   set(filter "")
   if(T_PIPEWIRE)
