@@ -24,9 +24,10 @@
 #         detect_stack_use_after_return so it does. Other tests are not
 #         built there.
 #
-# lv_add_x_test(<name> [SCREEN <w>x<h>x<depth>] COMMAND ...)
+# lv_add_x_test(<name> [SCREEN <w>x<h>x<depth>] [JACK] COMMAND ...)
 #   A command run under its own virtual X server (label e2e, Qt on xcb), of
-#   1024x768x24 unless SCREEN says otherwise.
+#   1024x768x24 unless SCREEN says otherwise. JACK: it starts JACK servers,
+#   and runs as lv_add_test's SERIAL cases do.
 #   Each such test starts its search for a free display number at its own
 #   base: xvfb-run's -a alone lets tests started at the same moment pick the
 #   same number, and one of them then talks to the other's server. The
@@ -113,7 +114,7 @@ function(lv_add_test name)
 endfunction()
 
 function(lv_add_x_test name)
-  cmake_parse_arguments(X "" "SCREEN" "COMMAND" ${ARGN})
+  cmake_parse_arguments(X "JACK" "SCREEN" "COMMAND" ${ARGN})
   if(NOT X_SCREEN)
     set(X_SCREEN 1024x768x24)
   endif()
@@ -124,10 +125,17 @@ function(lv_add_x_test name)
   math(EXPR server "100 + 10 * ${count}")
   math(EXPR count "${count} + 1")
   set_property(GLOBAL PROPERTY LV_X_TEST_COUNT ${count})
+  set(launcher "")
+  if(X_JACK)
+    set(launcher ${PROJECT_SOURCE_DIR}/tests/platform/midi/support/own_shm.sh)
+  endif()
   add_test(NAME ${name}
-           COMMAND xvfb-run -a -n ${server} -s "-screen 0 ${X_SCREEN} -noreset" ${X_COMMAND}
+           COMMAND ${launcher} xvfb-run -a -n ${server} -s "-screen 0 ${X_SCREEN} -noreset" ${X_COMMAND}
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   set_tests_properties(${name} PROPERTIES LABELS e2e TIMEOUT 120 ENVIRONMENT QT_QPA_PLATFORM=xcb)
+  if(X_JACK)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK jack_servers)
+  endif()
 endfunction()
 
 # lv_pipewire_jack_folder(<variable>)
