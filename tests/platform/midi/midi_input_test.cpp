@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/midi/midi_input.h"
@@ -52,10 +53,6 @@ struct Received {
     std::lock_guard lock(mutex);
     messages.emplace_back(message, time);
     arrived.notify_all();
-  }
-  bool WaitFor(size_t count) {
-    std::unique_lock lock(mutex);
-    return arrived.wait_for(lock, std::chrono::seconds(30), [&] { return messages.size() >= count; });
   }
   // Whether `message` has arrived, waiting for it.
   bool WaitForMessage(uint32_t message) {
@@ -116,12 +113,16 @@ TEST(MidiInputSystem, DeliversShortMessagesFromAVirtualPort) {
   port->Stop();
   received.Clear();
   // What is sent while the input is stopped is gone by once the second input
-  // has it and a message sent after it (on JACK, the sender's port was
-  // refilled in a later cycle).
+  // has it and then active sensing sent only after that: on JACK, a later
+  // cycle, which the server (synchronous) begins once every client is done
+  // with the one before. That sensing may reach the input once started, and
+  // is left out.
   auto goneBy = [&](std::vector<unsigned char> bytes, uint32_t packed) {
     send(bytes);
-    send({0xB0, 0x50, 0x00});  // general purpose controller 5, off: the one after
-    return watched.WaitForMessage(packed) && watched.WaitForMessage(0x0050B0u);
+    if (!watched.WaitForMessage(packed)) return false;
+    watched.Clear();
+    send({0xFE});
+    return watched.WaitForMessage(0xFE);
   };
 
   ASSERT_TRUE(goneBy({0x90, 1, 1}, 0x010190u)) << "the second input did not get what was sent";  // not delivered
@@ -133,21 +134,26 @@ TEST(MidiInputSystem, DeliversShortMessagesFromAVirtualPort) {
   send({0xC2, 5});
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   send({0x80, 60, 0});
-  ASSERT_TRUE(received.WaitFor(3));
+  ASSERT_TRUE(received.WaitForMessage(0x003C80u));
   port->Stop();
   ASSERT_TRUE(goneBy({0x90, 2, 2}, 0x020290u)) << "the second input did not get what was sent";  // not delivered
   const auto sinceStart =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - beforeStart).count();
 
-  std::lock_guard lock(received.mutex);
-  ASSERT_EQ(received.messages.size(), 3u);
-  EXPECT_EQ(received.messages[0].first, 0x643C90u);
-  EXPECT_EQ(received.messages[1].first, 0x05C2u);
-  EXPECT_EQ(received.messages[2].first, 0x003C80u);
+  std::vector<std::pair<uint32_t, uint32_t>> messages;
+  {
+    std::lock_guard lock(received.mutex);
+    for (const auto& entry : received.messages)
+      if (entry.first != 0xFE) messages.push_back(entry);
+  }
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0].first, 0x643C90u);
+  EXPECT_EQ(messages[1].first, 0x05C2u);
+  EXPECT_EQ(messages[2].first, 0x003C80u);
   // Stamps count from Start and never run backwards.
-  EXPECT_LE(received.messages[0].second, received.messages[1].second);
-  EXPECT_LE(received.messages[1].second, received.messages[2].second);
-  EXPECT_LE(received.messages[2].second, sinceStart);
+  EXPECT_LE(messages[0].second, messages[1].second);
+  EXPECT_LE(messages[1].second, messages[2].second);
+  EXPECT_LE(messages[2].second, sinceStart);
 }
 
 // PipeWire standing in for JACK, as on most performers' machines (run with
