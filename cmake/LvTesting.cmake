@@ -3,7 +3,16 @@
 #   LABELS: extra CTest labels. GL: needs an EGL context (label gl).
 #   QT: runs with QT_QPA_PLATFORM=offscreen (label qt).
 #   SERIAL: its cases run one at a time with the other SERIAL tests' (each
-#         starts a JACK server of its own, and jackd refuses a ninth).
+#         starts a JACK server of its own, and jackd refuses a ninth; and
+#         jackd names a client's socket after the client alone, so clients
+#         of one name opened at once by two processes take each other's
+#         sockets, even on servers of their own), each with a /dev/shm of
+#         its own where it may (root), away from other runs on the machine.
+#   PIPEWIRE <gtest filter>: the cases that need PipeWire's libjack loaded.
+#         They are registered once, in their own entry <name>.pipewire
+#         (see lv_add_pipewire_test), not among the others, where they
+#         could only skip. Not registered in the sanitizer passes; where
+#         pipewire-jack is missing they stay among the others and skip.
 #   TSAN: concurrent tests, also built and run in the ThreadSanitizer pass
 #         (label tsan). In that pass only TSAN tests are built.
 #   ASAN: tests of code that reads users' files into callers' buffers, also
@@ -15,17 +24,19 @@
 #         detect_stack_use_after_return so it does. Other tests are not
 #         built there.
 #
-# lv_add_x_test(<name> [SCREEN <w>x<h>x<depth>] COMMAND ...)
+# lv_add_x_test(<name> [SCREEN <w>x<h>x<depth>] [JACK] COMMAND ...)
 #   A command run under its own virtual X server (label e2e, Qt on xcb), of
-#   1024x768x24 unless SCREEN says otherwise.
+#   1024x768x24 unless SCREEN says otherwise. JACK: it starts JACK servers,
+#   and runs as lv_add_test's SERIAL cases do.
 #   Each such test starts its search for a free display number at its own
 #   base: xvfb-run's -a alone lets tests started at the same moment pick the
 #   same number, and one of them then talks to the other's server. The
 #   server runs with -noreset: by default it resets when its last client
 #   leaves, and a connection opened during the reset is refused.
 #
-# lv_add_pipewire_test(<name> <gtest target> <gtest filter>)
-#   The filtered cases again with PipeWire's libjack loaded (see below).
+# lv_add_pipewire_test(<name> <gtest target> <gtest filter> [<property> <value>]...)
+#   The filtered cases with PipeWire's libjack loaded (see below); used by
+#   lv_add_test's PIPEWIRE.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
@@ -37,7 +48,7 @@ if(NOT TARGET lv_asan_tests)
 endif()
 
 function(lv_add_test name)
-  cmake_parse_arguments(T "TSAN;ASAN;QT;GL;SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "TSAN;ASAN;QT;GL;SERIAL" "PIPEWIRE" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   lv_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -82,15 +93,28 @@ function(lv_add_test name)
   endif()
   if(T_SERIAL)
     list(APPEND properties RESOURCE_LOCK jack_servers)
+    # Each case, and the listing of them, runs with a /dev/shm of its own
+    # (see own_shm.sh), away from other processes' JACK servers and clients.
+    set_target_properties(${name} PROPERTIES
+      CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/platform/midi/support/own_shm.sh)
+  endif()
+  set(filter "")
+  if(T_PIPEWIRE)
+    lv_pipewire_jack_folder(pipewire_jack)
+    if(LV_SANITIZE OR pipewire_jack)
+      set(filter TEST_FILTER "-${T_PIPEWIRE}")
+    endif()
+    lv_add_pipewire_test(${name}.pipewire ${name} "${T_PIPEWIRE}" ${properties})
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin
     PROPERTIES ${properties}
+    ${filter}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
 function(lv_add_x_test name)
-  cmake_parse_arguments(X "" "SCREEN" "COMMAND" ${ARGN})
+  cmake_parse_arguments(X "JACK" "SCREEN" "COMMAND" ${ARGN})
   if(NOT X_SCREEN)
     set(X_SCREEN 1024x768x24)
   endif()
@@ -101,31 +125,55 @@ function(lv_add_x_test name)
   math(EXPR server "100 + 10 * ${count}")
   math(EXPR count "${count} + 1")
   set_property(GLOBAL PROPERTY LV_X_TEST_COUNT ${count})
+  set(launcher "")
+  if(X_JACK)
+    set(launcher ${PROJECT_SOURCE_DIR}/tests/platform/midi/support/own_shm.sh)
+  endif()
   add_test(NAME ${name}
-           COMMAND xvfb-run -a -n ${server} -s "-screen 0 ${X_SCREEN} -noreset" ${X_COMMAND}
+           COMMAND ${launcher} xvfb-run -a -n ${server} -s "-screen 0 ${X_SCREEN} -noreset" ${X_COMMAND}
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   set_tests_properties(${name} PROPERTIES LABELS e2e TIMEOUT 120 ENVIRONMENT QT_QPA_PLATFORM=xcb)
+  if(X_JACK)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK jack_servers)
+  endif()
 endfunction()
 
-# lv_add_pipewire_test(<name> <gtest target> <gtest filter>)
-#   Runs the filtered cases of a GoogleTest executable again with PipeWire's
-#   libjack loaded (LD_LIBRARY_PATH for that process only), so that their
-#   JACK clients join the private daemon of lvtest::PipeWireTestServer.
-#   Nothing without pipewire-jack, nor in the sanitizer passes.
-function(lv_add_pipewire_test name target filter)
-  if(LV_SANITIZE OR NOT TARGET ${target})
-    return()
-  endif()
+# lv_pipewire_jack_folder(<variable>)
+#   PipeWire's libjack folder, or empty without pipewire-jack.
+function(lv_pipewire_jack_folder variable)
   find_path(LV_PIPEWIRE_JACK_DIR libjack.so.0
             PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/pipewire-0.3/jack /usr/lib64/pipewire-0.3/jack
                   /usr/lib/pipewire-0.3/jack
             NO_DEFAULT_PATH)
-  if(NOT LV_PIPEWIRE_JACK_DIR)
+  if(LV_PIPEWIRE_JACK_DIR)
+    set(${variable} ${LV_PIPEWIRE_JACK_DIR} PARENT_SCOPE)
+  else()
+    set(${variable} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# lv_add_pipewire_test(<name> <gtest target> <gtest filter> [<property> <value>]...)
+#   Runs the filtered cases of a GoogleTest executable with PipeWire's
+#   libjack loaded (LD_LIBRARY_PATH for that process only), so that their
+#   JACK clients join the private daemon of lvtest::PipeWireTestServer. The
+#   properties given are the target's other tests' (its resource lock);
+#   label and environment are the entry's own. Nothing without
+#   pipewire-jack, nor in the sanitizer passes.
+function(lv_add_pipewire_test name target filter)
+  if(LV_SANITIZE OR NOT TARGET ${target})
+    return()
+  endif()
+  lv_pipewire_jack_folder(pipewire_jack)
+  if(NOT pipewire_jack)
     message(STATUS "pipewire-jack not found: ${name} is not run")
     return()
   endif()
+  cmake_parse_arguments(P "" "RESOURCE_LOCK" "" ${ARGN})
   add_test(NAME ${name} COMMAND $<TARGET_FILE:${target}> --gtest_filter=${filter}
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   set_tests_properties(${name} PROPERTIES LABELS pipewire TIMEOUT 120
-                       ENVIRONMENT "LD_LIBRARY_PATH=${LV_PIPEWIRE_JACK_DIR}")
+                       ENVIRONMENT "LD_LIBRARY_PATH=${pipewire_jack}")
+  if(P_RESOURCE_LOCK)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${P_RESOURCE_LOCK})
+  endif()
 endfunction()

@@ -116,8 +116,10 @@ class JackdServer(_Server):
 
     def start(self):
         self.remove_leftovers()
-        self.server = subprocess.Popen(["jackd", "-n", self.name, "--no-realtime", "-t", "20000", "-d", "dummy",
-                                        "-r", str(self.rate), "-p", "1024"], stdout=subprocess.DEVNULL,
+        # Synchronous, as the C++ tests' server (see dummy_jack_server.h):
+        # a client run late still gets every period.
+        self.server = subprocess.Popen(["jackd", "-n", self.name, "--no-realtime", "-S", "-t", "20000", "-d",
+                                        "dummy", "-r", str(self.rate), "-p", "1024"], stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
                                        preexec_fn=_end_with_the_test)
         _wait_for(self.running, 30, "jackd")

@@ -17,10 +17,9 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 from audio_servers import JackdServer
-from program_support import RunningProgram, centre, click, close_window, visible, wait_for, xdotool
+from program_support import RunningProgram, centre, click, close_window, poll, shown_windows, visible, wait_for, xdotool
 
 LOST_CAPTION = "Device Lost"
 KEYS = "lvlosskeys"
@@ -97,10 +96,7 @@ class LossRun:
 
     def file_new(self):
         tried = self.reopens()
-        xdotool("windowfocus", "--sync", self.run.dialog)
-        xdotool("key", "alt+f")
-        time.sleep(0.5)
-        xdotool("key", "n")
+        self.run.menu("alt+f", "n")
         wait_for(lambda: self.answer_save_prompt() or self.reopens() > tried, 30, "File > New")
         wait_for(lambda: self.running() and self.reopens() > tried, 30, "File > New to reopen the MIDI input")
 
@@ -109,22 +105,20 @@ class LossRun:
         (its text is returned), OK."""
         if os.path.exists(self.sheet_path):
             os.remove(self.sheet_path)
-        xdotool("windowfocus", "--sync", self.run.dialog)
-        xdotool("key", "alt+o")
-        time.sleep(0.5)
-        xdotool("key", "o")
+        self.run.menu("alt+o", "o")
         wait_for(lambda: "tab0" in read_controls(self.sheet_path), 30, "the Options sheet")
         click(*centre(read_controls(self.sheet_path)["tab0"][1]))
         wait_for(lambda: "1108" in read_controls(self.sheet_path), 30, "the MIDI page")
         chosen = read_controls(self.sheet_path)["1108"][2]
         if choose_device:
             wait_for(lambda: read_controls(self.sheet_path)["1108"][2].startswith(self.keys), 10, "the device listed")
+            before = shown_windows(self.run.process.pid)
             click(*centre(read_controls(self.sheet_path)["1108"][1]))  # its list opens
-            time.sleep(0.5)
+            wait_for(lambda: shown_windows(self.run.process.pid) - before, 30, "the device list to open")
             xdotool("key", "Home")
             xdotool("key", "Return")
-            time.sleep(0.5)
-            chosen = read_controls(self.sheet_path)["1108"][2]
+            wait_for(lambda: not shown_windows(self.run.process.pid) - before, 30, "the device list to close")
+            chosen = poll(lambda: read_controls(self.sheet_path)["1108"][2], lambda text: text.startswith(self.keys), 30)
         click(*centre(read_controls(self.sheet_path)["button:OK"][1]))
         wait_for(lambda: self.running() and not visible("^Performance Options"), 30, "the sheet to close")
         return chosen

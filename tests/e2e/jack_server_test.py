@@ -61,8 +61,9 @@ class Player:
 
 def plays(run, player):
     """A note from the player turns the output area green; its note-off ends it."""
-    # A new connection goes live within a few server cycles: the note is
-    # sent again until it plays.
+    # A new connection goes live within a few server cycles, and a server
+    # without real-time scheduling on a busy machine may skip a late client's
+    # cycle: the note, and its note-off, are sent again until they take.
     try:
         for attempt in range(30):
             player.send(True)
@@ -71,8 +72,11 @@ def plays(run, player):
         else:
             raise AssertionError("the note from the player never played")
     finally:
-        player.send(False)
-    wait_for_value(green_pixels, lambda count: count == 0, 30, "the note-off to end it")
+        for attempt in range(30):
+            player.send(False)
+            if poll(green_pixels, lambda count: count == 0, 1) == 0:
+                break
+    wait_for_value(green_pixels, lambda count: count == 0, 1, "the note-off to end it")
     run.running()
 
 

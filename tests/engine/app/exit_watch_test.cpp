@@ -31,16 +31,36 @@ TEST(ExitWatch, EndsTheProcessOnceArmedAndTheBoundHasPassed) {
   EXPECT_EQ(1, exits.load());
 }
 
-TEST(ExitWatch, ATerminateRequestIsLeftToAUserInterfaceThatKeepsBeating) {
-  std::atomic<int> exits{0};
-  lv::ExitWatch watch(2000, [&] { ++exits; });
-  watch.Terminate();
-  for (int beat = 0; beat < 50; ++beat) {
+// A terminate request answered by a beat on a watch of `bound`, then
+// `after`: the process is not ended. A machine that holds the test's thread
+// up for the bound between the request and the beat leaves the request
+// rightly unanswered: such a run tells nothing, and runs again.
+template <typename After>
+void AnsweredRequestKeepsTheProcess(std::chrono::milliseconds bound, After after) {
+  for (int attempt = 1;; ++attempt) {
+    std::atomic<int> exits{0};
+    lv::ExitWatch watch(static_cast<uint32_t>(bound.count()), [&] { ++exits; });
+    const auto asked = std::chrono::steady_clock::now();
+    watch.Terminate();
+    std::this_thread::sleep_for(5ms);  // a beat of a later millisecond answers it
     watch.Beat();
-    std::this_thread::sleep_for(10ms);
+    const auto answered = std::chrono::steady_clock::now();
+    after(watch);
+    if (answered - asked >= bound && attempt < 5) continue;
+    EXPECT_EQ(0, exits.load()) << "attempt " << attempt;
+    EXPECT_FALSE(watch.Armed());
+    return;
   }
-  EXPECT_EQ(0, exits.load()) << "the user interface answers it (a save prompt may be open)";
-  EXPECT_FALSE(watch.Armed());
+}
+
+TEST(ExitWatch, ATerminateRequestIsLeftToAUserInterfaceThatKeepsBeating) {
+  // It answers it (a save prompt may be open).
+  AnsweredRequestKeepsTheProcess(2000ms, [](lv::ExitWatch& watch) {
+    for (int beat = 0; beat < 50; ++beat) {
+      std::this_thread::sleep_for(10ms);
+      watch.Beat();
+    }
+  });
 }
 
 TEST(ExitWatch, ATerminateRequestEndsTheProcessWhenTheUserInterfaceIsStuck) {
@@ -52,15 +72,10 @@ TEST(ExitWatch, ATerminateRequestEndsTheProcessWhenTheUserInterfaceIsStuck) {
 }
 
 TEST(ExitWatch, ATerminateRequestOnceAnsweredNeverEndsTheProcessLater) {
-  std::atomic<int> exits{0};
-  lv::ExitWatch watch(50, [&] { ++exits; });
-  watch.Terminate();
-  std::this_thread::sleep_for(5ms);
-  watch.Beat();  // the close ran; the performer cancelled its save prompt
-  // A long stall of the user interface afterwards (a project loading) is no
-  // unanswered request.
-  std::this_thread::sleep_for(400ms);
-  EXPECT_EQ(0, exits.load());
+  // The close ran; the performer cancelled its save prompt. A long stall of
+  // the user interface afterwards (a project loading) is no unanswered
+  // request.
+  AnsweredRequestKeepsTheProcess(50ms, [](lv::ExitWatch&) { std::this_thread::sleep_for(400ms); });
 }
 
 // A save the performer confirmed is not cut off, whether the end was asked

@@ -6,20 +6,22 @@
 #include "platform/midi/message_handover.h"
 
 #include <gtest/gtest.h>
-#include <jack/jack.h>
-#include <jack/midiport.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "jack_test_clients.h"
 #include "midi/midi_class.h"
 #include "performance/performance.h"
 #include "performer/capture_file.h"
@@ -153,67 +155,13 @@ TEST(MidiHandover, TheDriverNeverWaitsForTheRingLockAndNothingIsLostOrReordered)
   EXPECT_TRUE(told) << "the loss was not logged";
 }
 
-// A JACK client of the test's own whose output port first sends active
-// sensing every period, until told to go, then the messages in order, a
-// burst each period.
-class JackKeys {
- public:
-  JackKeys(std::vector<std::array<unsigned char, 3>> messages, size_t perPeriod)
-      : messages_(std::move(messages)), perPeriod_(perPeriod) {
-    client_ = jack_client_open("lv rate keys", JackNoStartServer, nullptr);
-    if (client_ == nullptr) return;
-    port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    jack_set_process_callback(client_, &JackKeys::Process, this);
-    if (port_ == nullptr || jack_activate(client_) != 0) {
-      jack_client_close(client_);
-      client_ = nullptr;
-    }
-  }
-  ~JackKeys() {
-    if (client_ == nullptr) return;
-    jack_deactivate(client_);
-    jack_client_close(client_);
-  }
-
-  bool ok() const { return client_ != nullptr; }
-  void Go() { sending_.store(true); }
-  bool Sent() const { return sent_.load() == messages_.size(); }
-
- private:
-  static int Process(jack_nframes_t frames, void* self) {
-    static_cast<JackKeys*>(self)->Fill(frames);
-    return 0;
-  }
-
-  void Fill(jack_nframes_t frames) {
-    void* buffer = jack_port_get_buffer(port_, frames);
-    jack_midi_clear_buffer(buffer);
-    if (!sending_.load()) {
-      const jack_midi_data_t sensing = 0xFE;
-      jack_midi_event_write(buffer, 0, &sensing, 1);
-      return;
-    }
-    size_t next = sent_.load(std::memory_order_relaxed);
-    for (size_t k = 0; k < perPeriod_ && next < messages_.size(); ++k, ++next) {
-      const auto at = static_cast<jack_nframes_t>(k * frames / perPeriod_);
-      if (jack_midi_event_write(buffer, at, messages_[next].data(), 3) != 0) break;  // the buffer is full
-    }
-    sent_.store(next);
-  }
-
-  const std::vector<std::array<unsigned char, 3>> messages_;
-  const size_t perPeriod_;
-  jack_client_t* client_ = nullptr;
-  jack_port_t* port_ = nullptr;
-  std::atomic<bool> sending_{false};
-  std::atomic<size_t> sent_{0};
-};
-
 // Thousands of pitch bends a second from another JACK client's port into a
 // recording Performer while the computer keyboard's writes keep its ring lock
-// most of the time, as a slow disk would: every message is recorded, in the
-// order sent, none twice. Closed, the input leaves no client of the program's
-// behind on the server.
+// most of the time, as a slow disk would: what the server delivered is
+// recorded, in the order sent, none twice, nothing lost in the hand-over.
+// What the server delivered is told by a listening port of the test's own on
+// the same sender. Closed, the input leaves no client of the program's behind
+// on the server.
 TEST(MidiHandover, MessagesAtAHighRateThroughAJackPortAllArriveInOrderWhileTheRingLockIsHeld) {
   lvtest::DummyJackServer server;
   if (!lvtest::JackTestServerListening()) GTEST_SKIP() << "no JACK server";
@@ -221,15 +169,27 @@ TEST(MidiHandover, MessagesAtAHighRateThroughAJackPortAllArriveInOrderWhileTheRi
   std::vector<std::array<unsigned char, 3>> messages;
   std::vector<uint32_t> expected;
   for (size_t i = 0; i < kSent; ++i) {
-    const auto status = static_cast<unsigned char>(0xE0 | (i >> 14 & 0x0F));
-    const auto low = static_cast<unsigned char>(i & 0x7F);
-    const auto high = static_cast<unsigned char>(i >> 7 & 0x7F);
-    messages.push_back({status, low, high});
-    expected.push_back(status | static_cast<uint32_t>(low) << 8 | static_cast<uint32_t>(high) << 16);
+    messages.push_back({static_cast<unsigned char>(0xE0 | (i >> 14 & 0x0F)), static_cast<unsigned char>(i & 0x7F),
+                        static_cast<unsigned char>(i >> 7 & 0x7F)});
+    expected.push_back(lvtest::PackedMessage(messages.back().data()));
   }
+  // Each message's number, or kSent for anything not sent.
+  auto number = [&](uint32_t message) {
+    const size_t n = (message >> 8 & 0x7F) | (message >> 16 & 0x7F) << 7 | (message & 0x0F) << 14;
+    return n < kSent && expected[n] == message ? n : kSent;
+  };
+  // All notes off, every period once all is sent: whoever records it has
+  // been handed everything before it.
+  constexpr std::array<unsigned char, 3> kEnd{0xB0, 0x7B, 0x00};
+  const uint32_t end = lvtest::PackedMessage(kEnd.data());
   // 128 a period of 1024 frames at 48 kHz: 6,000 a second.
-  JackKeys keys(std::move(messages), 128);
-  ASSERT_TRUE(keys.ok());
+  // A client that cannot join is told with what the server said (another
+  // process's client of the same name at the same moment, see
+  // jack_test_clients.h).
+  lvtest::JackKeys keys(std::move(messages), 128, kEnd);
+  ASSERT_TRUE(keys.ok()) << server.Output();
+  lvtest::JackListener listener(lvtest::JackKeys::Port(), 2 * kSent);
+  ASSERT_TRUE(listener.ok()) << server.Output();
 
   lv::Performer performer;
   auto* performance = new lv::Performance;
@@ -242,23 +202,25 @@ TEST(MidiHandover, MessagesAtAHighRateThroughAJackPortAllArriveInOrderWhileTheRi
   capture.holdFor = std::chrono::milliseconds(40);
   ASSERT_TRUE(performer.StartRecording(std::move(owned)));
   performer.Start();
+  {
+    std::lock_guard lock(loggedMutex);
+    logged.clear();
+  }
+  midi::Log.SetSink(&KeepLine);
 
   lv::MidiClass midi(midi::CreateInputSystem());
   midi.Init();
-  ASSERT_GE(midi.FindDevice("lv rate keys:out"), 0) << "the test's port is not listed";
-  ASSERT_TRUE(midi.Open("lv rate keys:out", &performer));
-  auto recorded = [&] {
-    std::vector<uint32_t> found;
-    for (uint32_t message : capture.written)
-      if (message != 0xFE) found.push_back(message);
-    return found;
-  };
+  ASSERT_GE(midi.FindDevice(lvtest::JackKeys::Port().c_str()), 0) << "the test's port is not listed\n" << server.Output();
+  ASSERT_TRUE(midi.Open(lvtest::JackKeys::Port().c_str(), &performer)) << server.Output();
   {
     // The connection is live once active sensing comes through.
     std::unique_lock lock(capture.mutex);
     ASSERT_TRUE(capture.changed.wait_for(lock, std::chrono::seconds(30), [&] { return !capture.written.empty(); }))
         << "nothing came through the port";
   }
+  std::string programClient;
+  for (const std::string& port : keys.Connections())
+    if (port.rfind(lvtest::JackListener::Name() + ":", 0) != 0) programClient = port.substr(0, port.find(':'));
 
   std::atomic<bool> playing{true};
   std::thread keyboard([&] {
@@ -268,18 +230,27 @@ TEST(MidiHandover, MessagesAtAHighRateThroughAJackPortAllArriveInOrderWhileTheRi
     }
   });
   keys.Go();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!keys.Sent() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(keys.Sent());
+  auto heardEnd = [&] {
+    const std::vector<uint32_t> heard = listener.Heard();
+    return std::find(heard.begin(), heard.end(), end) != heard.end();
+  };
+  bool ended = false;
   {
     std::unique_lock lock(capture.mutex);
-    capture.changed.wait_until(lock, deadline, [&] { return recorded().size() >= kSent; });
+    ended = capture.changed.wait_for(lock, std::chrono::seconds(120), [&] {
+      return std::find(capture.written.begin(), capture.written.end(), end) != capture.written.end();
+    });
   }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (ended && !heardEnd() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   playing.store(false);
   keyboard.join();
   midi.Close();
   performer.Stop();
+  midi::Log.SetSink(nullptr);
+  ASSERT_TRUE(ended) << "the program did not record the end of the messages";
+  ASSERT_TRUE(heardEnd()) << "the listener did not hear the end of the messages";
   // With its last port closed the program keeps no client of the server
   // (libjack keeps a semaphore file for each client while it is open).
   const std::string watchFile = "_" + lvtest::JackTestServerName() + "_Lorvan GPU watch";
@@ -287,10 +258,52 @@ TEST(MidiHandover, MessagesAtAHighRateThroughAJackPortAllArriveInOrderWhileTheRi
   for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", code))
     EXPECT_EQ(entry.path().filename().string().find(watchFile), std::string::npos) << entry.path();
 
-  std::lock_guard lock(capture.mutex);
-  const std::vector<uint32_t> found = recorded();
-  ASSERT_EQ(found.size(), kSent) << "messages lost or added";
-  for (size_t i = 0; i < kSent; ++i) ASSERT_EQ(found[i], expected[i]) << "message " << i;
+  // What each side got, as message numbers; anything that was never sent is
+  // a fault in itself.
+  auto numbers = [&](const std::vector<uint32_t>& record, const char* side) {
+    std::vector<size_t> found;
+    for (uint32_t message : record) {
+      if (message == 0xFE || message == end) continue;
+      found.push_back(number(message));
+      EXPECT_LT(found.back(), kSent) << side << " has a message never sent: " << std::hex << message;
+    }
+    return found;
+  };
+  std::vector<size_t> program;
+  {
+    std::lock_guard lock(capture.mutex);
+    program = numbers(capture.written, "the program");
+  }
+  const std::vector<size_t> heard = numbers(listener.Heard(), "the listener");
+  uint64_t lost = 0;
+  {
+    std::lock_guard lock(loggedMutex);
+    for (const std::string& line : logged) {
+      unsigned long long count = 0;
+      if (std::sscanf(line.c_str(), "MIDI input: %llu messages lost", &count) == 1) lost += count;
+    }
+  }
+  SCOPED_TRACE("the program (" + programClient + ") recorded " + std::to_string(program.size()) +
+               ", the listener heard " + std::to_string(heard.size()) + " of " + std::to_string(kSent));
+
+  EXPECT_EQ(lost, 0u) << "the hand-over lost messages the server delivered";
+  // What the server delivered is whole bursts, in order: a burst it skipped,
+  // for every listener, is not the program's to have.
+  const std::vector<size_t> starts = keys.BurstStarts();
+  bool wholeBursts = std::adjacent_find(heard.begin(), heard.end(), std::greater_equal<>()) == heard.end();
+  for (size_t burst = 0; burst < starts.size() && wholeBursts; ++burst) {
+    const size_t from = starts[burst];
+    const size_t to = burst + 1 < starts.size() ? starts[burst + 1] : kSent;
+    const auto count = std::count_if(heard.begin(), heard.end(), [&](size_t n) { return n >= from && n < to; });
+    wholeBursts = count == 0 || static_cast<size_t>(count) == to - from;
+  }
+  EXPECT_TRUE(wholeBursts) << "the listener's record is no evidence of what the server delivered\n" << server.Output();
+  // The program got exactly what the listener got: in order, none twice.
+  const auto [programAt, heardAt] = std::mismatch(program.begin(), program.end(), heard.begin(), heard.end());
+  EXPECT_TRUE(programAt == program.end() && heardAt == heard.end())
+      << "the program lost, reordered or doubled what the server delivered: at place " << programAt - program.begin()
+      << " it recorded " << (programAt == program.end() ? "nothing" : std::to_string(*programAt))
+      << " where the server delivered " << (heardAt == heard.end() ? "nothing" : std::to_string(*heardAt));
 }
 
 }  // namespace

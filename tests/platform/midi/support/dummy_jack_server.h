@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -37,12 +39,19 @@ inline bool JackTestServerListening() {
 // joins it.
 class DummyJackServer {
  public:
-  explicit DummyJackServer(int rate = 48000) : rate_(rate) {
+  explicit DummyJackServer(int rate = 48000)
+      : rate_(rate),
+        output_(std::filesystem::temp_directory_path() / ("lvjackd" + std::to_string(getpid()) + "_" +
+                                                          std::to_string(++Serial()) + ".log")) {
     setenv("JACK_DEFAULT_SERVER", JackTestServerName().c_str(), 1);
     if (JackTestServerListening() || access("/usr/bin/jackd", X_OK) != 0) return;
     Start();
   }
-  ~DummyJackServer() { Kill(SIGTERM); }
+  ~DummyJackServer() {
+    Kill(SIGTERM);
+    std::error_code code;
+    std::filesystem::remove(output_, code);
+  }
   DummyJackServer(const DummyJackServer&) = delete;
   DummyJackServer& operator=(const DummyJackServer&) = delete;
 
@@ -71,12 +80,20 @@ class DummyJackServer {
       // A test ended from outside (a time-out) takes its server with it:
       // a server left behind holds one of the few places jackd allows.
       prctl(PR_SET_PDEATHSIG, SIGTERM);
-      int quiet = open("/dev/null", O_WRONLY);
-      dup2(quiet, 1);
-      dup2(quiet, 2);
+      int log = open(output_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      dup2(log, 1);
+      dup2(log, 2);
       // A long client time-out keeps slow (sanitised) clients connected.
-      execl("/usr/bin/jackd", "jackd", "-n", JackTestServerName().c_str(), "--no-realtime", "-t", "20000", "-d",
-            "dummy", "-r", rateText.c_str(), "-p", "1024", static_cast<char*>(nullptr));
+      // Synchronous: in its default mode jackd begins each cycle on time
+      // whether or not every client has finished the last one, and a client
+      // the scheduler runs late (nothing here has real-time priority, and a
+      // sanitised process is slow) reads a period its sender has already
+      // refilled: it lacks the period, or reads a mix of two, or one twice,
+      // or (RtMidi reading on past the events left) the same event over
+      // again. Waiting for every client, the server gives each port every
+      // period, in order.
+      execl("/usr/bin/jackd", "jackd", "-n", JackTestServerName().c_str(), "--no-realtime", "-S", "-t", "20000",
+            "-d", "dummy", "-r", rateText.c_str(), "-p", "1024", static_cast<char*>(nullptr));
       _exit(127);
     }
     // A busy machine can take many seconds to bring jackd up.
@@ -85,8 +102,21 @@ class DummyJackServer {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 
+  // What the server this fixture started has written so far (why a client
+  // could not join, for one).
+  std::string Output() const {
+    std::ifstream in(output_);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
  private:
+  static int& Serial() {
+    static int serial = 0;
+    return serial;
+  }
+
   int rate_;
+  std::filesystem::path output_;
   pid_t pid_ = -1;
 };
 
