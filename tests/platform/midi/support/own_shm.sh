@@ -7,6 +7,6 @@
 # socket, even on a server of its own.
 if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null 2>&1 &&
    unshare -m --propagation private true 2>/dev/null; then
-  exec unshare -m --propagation private sh -c 'mount -t tmpfs -o size=256m,mode=1777 lvshm /dev/shm && exec "$@"' own_shm "$@"
+  exec unshare -m --propagation private sh -c 'mount -t tmpfs -o size=256m,mode=1777 lvshm /dev/shm 2>/dev/null; exec "$@"' own_shm "$@"
 fi
 exec "$@"
