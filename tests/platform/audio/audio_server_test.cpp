@@ -347,8 +347,10 @@ TEST_P(AudioOnServer, SilenceGivesExactZeros) {
 
 // Where nothing is resampled the 16-bit samples are the very ones sent: a
 // quiet signal a few steps high arrives bit for bit.
-TEST_P(AudioOnServer, AtTheSameRateQuietSoundArrivesBitForBit) {
-  if (server_->Rate() != 44100) GTEST_SKIP() << "the server's rate is converted";
+// Only a server at the file's own rate passes samples through unconverted.
+class AudioOnServerAtTheFilesRate : public AudioOnServer {};
+
+TEST_P(AudioOnServerAtTheFilesRate, QuietSoundArrivesBitForBit) {
   std::vector<int16_t> sent;
   uint32_t noise = 12345;
   for (int i = 0; i < 4 * 44100 * 2; ++i) {
@@ -504,6 +506,8 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, AudioOnServer, testing::Values("jackd44100", "jackd48000", "pipewire48000"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Servers, AudioOnServerAtTheFilesRate, testing::Values("jackd44100"),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
