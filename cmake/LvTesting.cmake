@@ -13,6 +13,10 @@
 #         (see lv_add_pipewire_test), not among the others, where they
 #         could only skip. Not registered in the sanitizer passes; where
 #         pipewire-jack is missing they stay among the others and skip.
+#   ON_X <gtest filter>: the cases that need a real X display. They are
+#         registered once, in their own entry <name>.on_x run under a
+#         virtual X server (see lv_add_x_test), not among the others, where
+#         they could only skip. Not registered in the sanitizer passes.
 #   TSAN: concurrent tests, also built and run in the ThreadSanitizer pass
 #         (label tsan). In that pass only TSAN tests are built.
 #   ASAN: tests of code that reads users' files into callers' buffers, also
@@ -48,7 +52,7 @@ if(NOT TARGET lv_asan_tests)
 endif()
 
 function(lv_add_test name)
-  cmake_parse_arguments(T "TSAN;ASAN;QT;GL;SERIAL" "PIPEWIRE" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "TSAN;ASAN;QT;GL;SERIAL" "PIPEWIRE;ON_X" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   lv_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -98,13 +102,25 @@ function(lv_add_test name)
     set_target_properties(${name} PROPERTIES
       CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/platform/midi/support/own_shm.sh)
   endif()
-  set(filter "")
+  # Cases registered in an entry of their own are left out of the others.
+  set(elsewhere "")
   if(T_PIPEWIRE)
     lv_pipewire_jack_folder(pipewire_jack)
     if(LV_SANITIZE OR pipewire_jack)
-      set(filter TEST_FILTER "-${T_PIPEWIRE}")
+      list(APPEND elsewhere "${T_PIPEWIRE}")
     endif()
     lv_add_pipewire_test(${name}.pipewire ${name} "${T_PIPEWIRE}" ${properties})
+  endif()
+  if(T_ON_X)
+    list(APPEND elsewhere "${T_ON_X}")
+    if(NOT LV_SANITIZE)
+      lv_add_x_test(${name}.on_x COMMAND $<TARGET_FILE:${name}> --gtest_filter=${T_ON_X})
+    endif()
+  endif()
+  set(filter "")
+  if(elsewhere)
+    string(JOIN ":" elsewhere ${elsewhere})
+    set(filter TEST_FILTER "-${elsewhere}")
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin
