@@ -52,11 +52,12 @@ def start_keys(server):
 class LossRun:
     """The program on the test's server, with what each scenario does to it."""
 
-    def __init__(self, program, library, jack, keys=KEYS, prepare=None, start_client=start_keys):
+    def __init__(self, program, library, jack, keys=KEYS, prepare=None, start_client=start_keys, environment=None):
         self.jack = jack
         self.keys = keys
         self.start_client = start_client
-        self.run = RunningProgram(program, [library], prepare, environment=jack.program_environment())
+        self.run = RunningProgram(program, [library], prepare,
+                                  environment=dict(jack.program_environment(), **(environment or {})))
         self.sheet_path = self.run.geometry_path + ".options"
         self.lost = []
 

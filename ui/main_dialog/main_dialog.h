@@ -35,6 +35,7 @@ struct MainDialogServices {
   SettingsDefaults* settings = nullptr;
   DisplayControl* display = nullptr;
   MidiInputControl* midi = nullptr;
+  AudioInputControl* audio = nullptr;
   OptionsSheetControl* options = nullptr;
   CaptureCommands* capture = nullptr;
   SystemFacts* facts = nullptr;
@@ -95,6 +96,7 @@ class MainDialog final : public QMainWindow {
   void StartCapture();
   void StopCapture();
   void ReopenMidiInput();
+  void RestoreAudioInput();
   // Greys the commands that cannot run now.
   void UpdateCommandStates();
   // Refills the File menu's recent-files entries from the list.

@@ -5,7 +5,14 @@
 // With LV_TEST_FILL_BLOCK naming a file, a Render that finds that file never
 // returns, as a broken plug-in's may not; it first creates the file's name
 // with ".entered" added, so a test knows the render thread is held.
+//
+// With LV_TEST_FILL_SPECTRUM naming a file, each Render writes there the
+// audio spectrum's highest bin and its value ("bin value"), as the host
+// hands the spectrum to every plug-in: a test sees what the audio input
+// hears. The file is replaced whole each time.
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -38,6 +45,7 @@ class TestFill final : public lv::Plug {
   void NoteOff() override { Fill(0xFF000000); }
   void Render(uint32_t) override {
     BlockWhenAsked();
+    ReportSpectrumWhenAsked();
     Fill(0xFF00C800);
   }
   bool KeepAfterNoteOff() override { return false; }
@@ -57,6 +65,20 @@ class TestFill final : public lv::Plug {
   void Fill(gfx::Color color) {
     gfx::Device* device = host != nullptr ? host->GetDevice() : nullptr;
     if (device != nullptr) device->Clear(0, nullptr, gfx::clear::Target, color, 1.0f, 0);
+  }
+
+  void ReportSpectrumWhenAsked() {
+    static const char* const report = std::getenv("LV_TEST_FILL_SPECTRUM");
+    const float* spectrum = host != nullptr ? host->GetSpectrum() : nullptr;
+    if (report == nullptr || spectrum == nullptr) return;
+    const float* end = spectrum + host->GetSpectrumLength();
+    const float* peak = std::max_element(spectrum, end);
+    const std::string part = std::string(report) + ".part";
+    if (FILE* file = std::fopen(part.c_str(), "w")) {
+      std::fprintf(file, "%d %g\n", static_cast<int>(peak - spectrum), static_cast<double>(*peak));
+      std::fclose(file);
+      std::rename(part.c_str(), report);
+    }
   }
 
   static void BlockWhenAsked() {
