@@ -203,7 +203,11 @@ def main():
     run = None
     try:
         run = LossRun(program, library, jack)
-        wait_for(lambda: run.opened_count() == 1, 30, "the MIDI input to open")
+        try:
+            wait_for(lambda: run.opened_count() == 1, 30, "the MIDI input to open")
+        except AssertionError:
+            assert jack.running(), "the test's jackd stopped answering its clients by itself"
+            raise
         done = SCENARIOS[scenario](run)
         run.close()
         print("ok: lost once (%s), %s, exit 0" % ("; ".join(run.lost), done))

@@ -22,6 +22,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import wave
 
 from audio_servers import JackdServer, PipeWireServer
@@ -130,12 +131,14 @@ def spectrum_while_playing(run, player, server, report, accept, what):
     from the program failing."""
     if os.path.exists(report):
         os.remove(report)
-    sent = [0]
+    sent = [0.0]
 
     def measure():
-        if sent[0] % 10 == 0:
-            player.send(True)  # again until the note plays: a new connection takes a few cycles
-        sent[0] += 1
+        # The note-on again, now and then, until the note plays: a new
+        # connection takes a few cycles. Once it plays it is left alone.
+        if not os.path.exists(report) and time.time() - sent[0] > 2:
+            player.send(True)
+            sent[0] = time.time()
         run.running()
         return spectrum_peak(report)
     try:
@@ -181,9 +184,13 @@ def plays(run, player):
 def chosen_and_played(run, player, when):
     """The player's port chosen on the Options sheet's MIDI page opens and plays."""
     opened = run.opened_count()
+    displays = run.run.displays_set()
     chosen = run.options(choose_device=True)
     assert chosen == PLAYER, "the MIDI page lists %r %s" % (chosen, when)
     wait_for_value(run.opened_count, lambda count: count > opened, 30, "the chosen device to open " + when)
+    # The change rebuilds the display (the performance halted meanwhile): the
+    # note is played once the rebuild is over.
+    wait_for(lambda: run.run.displays_set() > displays, 30, "the display rebuilt after Options " + when)
     plays(run, player)
 
 

@@ -10,7 +10,6 @@ class AudioInputControl final : public ui::AudioInputControl {
  public:
   explicit AudioInputControl(::AudioInput& input) : input_(input) {}
   void Restore() override {
-    if (input_.IsOpen() && !input_.IsLost()) return;
     if (!input_.Restore()) sys::Log("No audio input device opened");
   }
 

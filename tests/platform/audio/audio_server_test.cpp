@@ -189,7 +189,8 @@ class Jackd : public Server {
   bool Restart() override {
     server_.Kill(SIGKILL);
     server_.Start();
-    return Running();
+    // Its files come before it takes clients: a third-party client tells.
+    return !servertest::AwaitPorts("system:capture", 1).empty();
   }
 
  private:
