@@ -133,14 +133,21 @@ def spectrum_while_playing(run, player, server, report, accept, what):
         os.remove(report)
     sent = [0.0]
 
+    def playing():
+        # The report is written every 50 ms while the note plays.
+        try:
+            return time.time() - os.path.getmtime(report) < 1
+        except OSError:
+            return False
+
     def measure():
         # The note-on again, now and then, until the note plays: a new
         # connection takes a few cycles. Once it plays it is left alone.
-        if not os.path.exists(report) and time.time() - sent[0] > 2:
+        if not playing() and time.time() - sent[0] > 2:
             player.send(True)
             sent[0] = time.time()
         run.running()
-        return spectrum_peak(report)
+        return spectrum_peak(report) if playing() else None
     try:
         return wait_for_value(measure, lambda peak: peak is not None and accept(peak), 60, what)
     except AssertionError:

@@ -6,11 +6,14 @@
 // returns, as a broken plug-in's may not; it first creates the file's name
 // with ".entered" added, so a test knows the render thread is held.
 //
-// With LV_TEST_FILL_SPECTRUM naming a file, each Render writes there the
-// audio spectrum's highest bin and its value ("bin value"), as the host
-// hands the spectrum to every plug-in: a test sees what the audio input
-// hears. The file is replaced whole each time.
+// With LV_TEST_FILL_SPECTRUM naming a file, each Render notes the audio
+// spectrum's highest bin and its value, as the host hands the spectrum to
+// every plug-in, and a thread of the library's own writes them there ("bin
+// value", the file replaced whole) every 50 ms that a Render noted them: a
+// test sees what the audio input hears while the note plays. The render
+// thread itself touches no file.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
@@ -71,15 +74,42 @@ class TestFill final : public lv::Plug {
     static const char* const report = std::getenv("LV_TEST_FILL_SPECTRUM");
     const float* spectrum = host != nullptr ? host->GetSpectrum() : nullptr;
     if (report == nullptr || spectrum == nullptr) return;
-    const float* end = spectrum + host->GetSpectrumLength();
-    const float* peak = std::max_element(spectrum, end);
-    const std::string part = std::string(report) + ".part";
-    if (FILE* file = std::fopen(part.c_str(), "w")) {
-      std::fprintf(file, "%d %g\n", static_cast<int>(peak - spectrum), static_cast<double>(*peak));
-      std::fclose(file);
-      std::rename(part.c_str(), report);
-    }
+    const float* peak = std::max_element(spectrum, spectrum + host->GetSpectrumLength());
+    SpectrumReport& out = SpectrumReport::Instance(report);
+    out.bin.store(static_cast<int>(peak - spectrum));
+    out.value.store(*peak);
+    out.noted.fetch_add(1);
   }
+
+  // The writer of the spectrum report, for the life of the process.
+  struct SpectrumReport {
+    static SpectrumReport& Instance(const std::string& path) {
+      static SpectrumReport* report = [&] {
+        auto* made = new SpectrumReport;
+        std::thread([made, path] { made->WriteLoop(path); }).detach();
+        return made;
+      }();
+      return *report;
+    }
+    void WriteLoop(const std::string& path) {
+      const std::string part = path + ".part";
+      uint64_t written = 0;
+      for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const uint64_t now = noted.load();
+        if (now == written) continue;
+        written = now;
+        if (FILE* file = std::fopen(part.c_str(), "w")) {
+          std::fprintf(file, "%d %g\n", bin.load(), static_cast<double>(value.load()));
+          std::fclose(file);
+          std::rename(part.c_str(), path.c_str());
+        }
+      }
+    }
+    std::atomic<int> bin{0};
+    std::atomic<float> value{0};
+    std::atomic<uint64_t> noted{0};
+  };
 
   static void BlockWhenAsked() {
     static const char* const block = std::getenv("LV_TEST_FILL_BLOCK");
