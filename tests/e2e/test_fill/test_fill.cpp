@@ -81,20 +81,22 @@ class TestFill final : public lv::Plug {
     out.noted.fetch_add(1);
   }
 
-  // The writer of the spectrum report, for the life of the process.
+  // The writer of the spectrum report, from the first report until the
+  // library is unloaded (its thread ends before the code goes).
   struct SpectrumReport {
     static SpectrumReport& Instance(const std::string& path) {
-      static SpectrumReport* report = [&] {
-        auto* made = new SpectrumReport;
-        std::thread([made, path] { made->WriteLoop(path); }).detach();
-        return made;
-      }();
-      return *report;
+      static SpectrumReport report(path);
+      return report;
+    }
+    explicit SpectrumReport(const std::string& path) : writer([this, path] { WriteLoop(path); }) {}
+    ~SpectrumReport() {
+      stop.store(true);
+      writer.join();
     }
     void WriteLoop(const std::string& path) {
       const std::string part = path + ".part";
       uint64_t written = 0;
-      for (;;) {
+      while (!stop.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const uint64_t now = noted.load();
         if (now == written) continue;
@@ -109,6 +111,8 @@ class TestFill final : public lv::Plug {
     std::atomic<int> bin{0};
     std::atomic<float> value{0};
     std::atomic<uint64_t> noted{0};
+    std::atomic<bool> stop{false};
+    std::thread writer;  // last: it starts once the rest is made
   };
 
   static void BlockWhenAsked() {
