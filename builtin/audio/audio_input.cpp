@@ -57,6 +57,13 @@ AudioInput::AudioInput(audio::WaveInDevices& devices) : waveInDevices_(devices) 
 AudioInput::~AudioInput() { Shutdown(); }
 
 void AudioInput::FindDevices() {
+  ListDevices();
+  analyser_.Init();
+  spectrum_.fill(0.0f);
+  processing_ = true;
+}
+
+void AudioInput::ListDevices() {
   devices_.clear();
   const uint32_t count = waveInDevices_.GetNumDevs();
   for (uint32_t id = 0; id < count; ++id) {
@@ -70,9 +77,15 @@ void AudioInput::FindDevices() {
       Log("Found incompatible audio input device: %s", name.c_str());
     }
   }
-  analyser_.Init();
-  spectrum_.fill(0.0f);
-  processing_ = true;
+}
+
+bool AudioInput::Restore() {
+  if (openDevice_ && !lost_) return true;
+  Open(nullptr);
+  waveInDevices_.Rescan();
+  ListDevices();
+  Open(FirstDevice());
+  return IsOpen();
 }
 
 void AudioInput::Open(const AudioInputDevice* device) {
@@ -109,8 +122,10 @@ void AudioInput::Open(const AudioInputDevice* device) {
     return;
   }
   openDevice_ = *device;
+  lost_ = false;
   const std::string name = device->name;
   waveIn_->OnLost([this, name] {
+    lost_ = true;
     Log("Device lost: audio input %s", name.c_str());
     if (lostHandler_) lostHandler_(name);
   });
@@ -143,6 +158,7 @@ void AudioInput::Close() {
   waveIn_.reset();  // after this the device touches no buffer
   FreeBuffers();
   openDevice_.reset();
+  lost_ = false;
   Log("Audio input shut down.");
 }
 

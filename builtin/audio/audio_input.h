@@ -51,6 +51,15 @@ class AudioInput {
   // with its name, on a thread of the sound system's; the device stays open
   // but silent until it is closed. Set before Open.
   void SetLostHandler(std::function<void(const std::string&)> lost) { lostHandler_ = std::move(lost); }
+  // Whether the open device went away with its server.
+  bool IsLost() const { return lost_; }
+  // Brings back an input that went away with its server, or that none was
+  // open for: closes it, lists the devices again (a server started since
+  // offers its own) and opens the first. An input that works is left as it
+  // is. The ring, history and levels stay as they were, so analysis goes on
+  // from them. Called on the user-interface thread; true when an input is
+  // open and working afterwards.
+  bool Restore();
   // Whether passes take buffers now (false from the start of a close).
   bool IsProcessing() const { return processing_; }
 
@@ -95,6 +104,7 @@ class AudioInput {
     AudioBuffer* PopHead();
   };
 
+  void ListDevices();
   void Close();
   void OnWaveIn(audio::WaveHeader* header);
   void Queue(AudioBuffer* buffer);
@@ -107,6 +117,7 @@ class AudioInput {
   std::optional<AudioInputDevice> openDevice_;
   std::unique_ptr<audio::WaveIn> waveIn_;
   std::function<void(const std::string&)> lostHandler_;
+  std::atomic<bool> lost_{false};  // set on the sound system's thread
 
   // The audio lock guards the two lists only, never a device call (lock
   // order: platform/gfx/device_lock.h).

@@ -51,11 +51,12 @@ def start_keys(server):
 class LossRun:
     """The program on the test's server, with what each scenario does to it."""
 
-    def __init__(self, program, library, jack, keys=KEYS, prepare=None, start_client=start_keys):
+    def __init__(self, program, library, jack, keys=KEYS, prepare=None, start_client=start_keys, environment=None):
         self.jack = jack
         self.keys = keys
         self.start_client = start_client
-        self.run = RunningProgram(program, [library], prepare, environment=jack.program_environment())
+        self.run = RunningProgram(program, [library], prepare,
+                                  environment=dict(jack.program_environment(), **(environment or {})))
         self.sheet_path = self.run.geometry_path + ".options"
         self.lost = []
 
@@ -196,7 +197,11 @@ def main():
     run = None
     try:
         run = LossRun(program, library, jack)
-        wait_for(lambda: run.opened_count() == 1, 30, "the MIDI input to open")
+        try:
+            wait_for(lambda: run.opened_count() == 1, 30, "the MIDI input to open")
+        except AssertionError:
+            assert jack.running(), "the test's jackd stopped answering its clients by itself"
+            raise
         done = SCENARIOS[scenario](run)
         run.close()
         print("ok: lost once (%s), %s, exit 0" % ("; ".join(run.lost), done))

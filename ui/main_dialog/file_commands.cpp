@@ -62,6 +62,7 @@ void MainDialog::NewPerformance() {
   EnablePerformanceButtons(true);
   UpdateMainTitle();
   ReopenMidiInput();
+  RestoreAudioInput();
 }
 
 void MainDialog::OpenPerformance(const char* fileName) {
@@ -100,6 +101,7 @@ void MainDialog::OpenPerformance(const char* fileName) {
   }
   UpdateMainTitle();
   ReopenMidiInput();
+  RestoreAudioInput();
 }
 
 void MainDialog::ClosePerformance() {

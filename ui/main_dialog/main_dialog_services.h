@@ -146,6 +146,15 @@ class MidiInputControl {
   virtual void Reopen(const char* deviceName) = 0;
 };
 
+// The audio input (spectrum, levels and beat).
+class AudioInputControl {
+ public:
+  virtual ~AudioInputControl() = default;
+  // Opens the input again, on the sound server running now, when it went
+  // away with its server (or none is open); a working input is left alone.
+  virtual void Restore() = 0;
+};
+
 // The "Performance Options" sheet.
 class OptionsSheetControl {
  public:

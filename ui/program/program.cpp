@@ -72,7 +72,8 @@ Program::Program()
     NoteDeviceLost("MIDI input: " + name + " (choose it again on the Options sheet once the server is back)");
   });
   audioInput_.SetLostHandler([this](const std::string& name) {
-    NoteDeviceLost("Audio input: " + name + " (silent until the program is started again)");
+    NoteDeviceLost("Audio input: " + name +
+                   " (it opens again once the server is back and Options, File > New or File > Open is chosen)");
   });
 }
 
@@ -157,6 +158,7 @@ void Program::CreateMainDialog() {
   services.settings = &settingsDefaults_;
   services.display = &displayControl_;
   services.midi = &midiControl_;
+  services.audio = &audioControl_;
   services.options = &optionsSheet_;
   services.capture = &captureCommands_;
   services.facts = &systemFacts_;

@@ -18,6 +18,7 @@
 #include "app/exit_watch.h"
 #include "app/program_lifecycle.h"
 #include "audio/engine_audio_input.h"
+#include "audio_input_control.h"
 #include "display/d3d.h"
 #include "display/display_environment.h"
 #include "display/display_frame_device.h"
@@ -168,6 +169,7 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   SettingsDefaults settingsDefaults_{settings_, [this] { return AdapterCount(); }};
   DisplayControl displayControl_{display_};
   MidiInputControl midiControl_{midi_, performer_};
+  AudioInputControl audioControl_{audioInput_};
   ui::EngineCaptureCommands captureCommands_{performer_, &render_};
   HostSystemFacts systemFacts_{host_};
   WorkBufferNames workBufferNames_{workBuffers_};

@@ -231,6 +231,45 @@ TEST_F(AudioInputTest, CloseAndReopenKeepRingHistoryAndLevels) {
   EXPECT_FLOAT_EQ(input_.GetLevel(), 32.0f);
 }
 
+// Restore brings back an input lost with its server, on the devices listed
+// afresh (the server started since offers its own), and one that none was
+// open for; a working input is left alone. The analysis goes on from where
+// it stood.
+TEST_F(AudioInputTest, RestoreReopensALostInputOnTheDevicesListedAgain) {
+  StartUp();
+  EXPECT_TRUE(input_.Restore());
+  EXPECT_EQ(devices_.opens, 1) << "a working input was opened again";
+  EXPECT_EQ(devices_.rescans, 0);
+  Pass(signals::Tone(7, 20000));
+  const float level = input_.GetLevel();
+
+  devices_.state.LoseDevice();
+  EXPECT_TRUE(input_.IsLost());
+  EXPECT_TRUE(input_.IsOpen()) << "a lost device stays open, silent, until it is closed";
+  devices_.afterRescan = {{{"New Server In", audio::kFormat4S16}}};
+  EXPECT_TRUE(input_.Restore());
+  EXPECT_FALSE(input_.IsLost());
+  EXPECT_EQ(devices_.rescans, 1);
+  EXPECT_EQ(devices_.opens, 2);
+  ASSERT_EQ(input_.Devices().size(), 1u);
+  EXPECT_EQ(input_.Devices()[0].name, "New Server In");
+  EXPECT_EQ(input_.GetLevel(), level) << "the levels stay as they were";
+  EXPECT_EQ(devices_.state.Queued(), size_t{AudioInput::kBufferCount});
+  Pass(signals::Silence());  // the new device's buffers reach the analysis
+  EXPECT_EQ(input_.RingWritePosition(), 1024);
+
+  // With no device at all, nothing opens and a later Restore finds the one
+  // that came.
+  devices_.state.LoseDevice();
+  devices_.entries.clear();
+  devices_.afterRescan.clear();
+  EXPECT_FALSE(input_.Restore());
+  EXPECT_FALSE(input_.IsOpen());
+  devices_.afterRescan = {{{"Line In", audio::kFormat4S16}}};
+  EXPECT_TRUE(input_.Restore());
+  EXPECT_EQ(devices_.opens, 3);
+}
+
 // The file-backed input feeds the analysis one buffer per pass.
 TEST_F(AudioInputTest, ASineFromAWavFilePeaksInItsBin) {
   const std::string path = ::testing::TempDir() + "audio_input_sine.wav";

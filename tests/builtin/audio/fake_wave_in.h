@@ -22,6 +22,17 @@ struct FakeDeviceState {
   int heldAtClose = 0;      // buffers still queued when the device closed
   std::function<void()> onAddBuffer;  // runs first in every AddBuffer
   audio::WaveInCallback callback;
+  std::function<void()> lost;  // the open device's loss, told by the test (LoseDevice)
+
+  // The open device goes away with its server, as the sound system tells it.
+  void LoseDevice() {
+    std::function<void()> tell;
+    {
+      std::lock_guard lock(mutex);
+      tell.swap(lost);
+    }
+    if (tell) tell();
+  }
 
   // Fills the oldest queued buffer with `bytes` (recorded length = its size,
   // cut to the buffer) and returns it. False when nothing is queued or the
@@ -59,6 +70,7 @@ class FakeWaveIn : public audio::WaveIn {
     state_.queue.clear();
     state_.open = false;
     state_.running = false;
+    state_.lost = nullptr;
   }
   void AddBuffer(audio::WaveHeader* header) override {
     if (state_.onAddBuffer) state_.onAddBuffer();
@@ -71,6 +83,10 @@ class FakeWaveIn : public audio::WaveIn {
     std::lock_guard lock(state_.mutex);
     state_.running = true;
     return true;
+  }
+  void OnLost(std::function<void()> lost) override {
+    std::lock_guard lock(state_.mutex);
+    state_.lost = std::move(lost);
   }
   void Reset() override {
     std::deque<audio::WaveHeader*> returned;
@@ -104,6 +120,13 @@ class FakeWaveInDevices : public audio::WaveInDevices {
   bool failStart = false;
   FakeDeviceState state;
   int opens = 0;
+  int rescans = 0;
+  std::vector<Entry> afterRescan;  // the list a rescan finds, when not empty
+
+  void Rescan() override {
+    ++rescans;
+    if (!afterRescan.empty()) entries = afterRescan;
+  }
 
   uint32_t GetNumDevs() override { return static_cast<uint32_t>(entries.size()); }
   bool GetDevCaps(uint32_t id, audio::WaveInCaps* caps) override {

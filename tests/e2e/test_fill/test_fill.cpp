@@ -5,7 +5,17 @@
 // With LV_TEST_FILL_BLOCK naming a file, a Render that finds that file never
 // returns, as a broken plug-in's may not; it first creates the file's name
 // with ".entered" added, so a test knows the render thread is held.
+//
+// With LV_TEST_FILL_SPECTRUM naming a file, each Render notes the audio
+// spectrum's highest bin and its value, as the host hands the spectrum to
+// every plug-in, and a thread of the library's own writes them there ("bin
+// value", the file replaced whole) every 50 ms that a Render noted them: a
+// test sees what the audio input hears while the note plays. The render
+// thread itself touches no file.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -38,6 +48,7 @@ class TestFill final : public lv::Plug {
   void NoteOff() override { Fill(0xFF000000); }
   void Render(uint32_t) override {
     BlockWhenAsked();
+    ReportSpectrumWhenAsked();
     Fill(0xFF00C800);
   }
   bool KeepAfterNoteOff() override { return false; }
@@ -58,6 +69,51 @@ class TestFill final : public lv::Plug {
     gfx::Device* device = host != nullptr ? host->GetDevice() : nullptr;
     if (device != nullptr) device->Clear(0, nullptr, gfx::clear::Target, color, 1.0f, 0);
   }
+
+  void ReportSpectrumWhenAsked() {
+    static const char* const report = std::getenv("LV_TEST_FILL_SPECTRUM");
+    const float* spectrum = host != nullptr ? host->GetSpectrum() : nullptr;
+    if (report == nullptr || spectrum == nullptr) return;
+    const float* peak = std::max_element(spectrum, spectrum + host->GetSpectrumLength());
+    SpectrumReport& out = SpectrumReport::Instance(report);
+    out.bin.store(static_cast<int>(peak - spectrum));
+    out.value.store(*peak);
+    out.noted.fetch_add(1);
+  }
+
+  // The writer of the spectrum report, from the first report until the
+  // library is unloaded (its thread ends before the code goes).
+  struct SpectrumReport {
+    static SpectrumReport& Instance(const std::string& path) {
+      static SpectrumReport report(path);
+      return report;
+    }
+    explicit SpectrumReport(const std::string& path) : writer([this, path] { WriteLoop(path); }) {}
+    ~SpectrumReport() {
+      stop.store(true);
+      writer.join();
+    }
+    void WriteLoop(const std::string& path) {
+      const std::string part = path + ".part";
+      uint64_t written = 0;
+      while (!stop.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const uint64_t now = noted.load();
+        if (now == written) continue;
+        written = now;
+        if (FILE* file = std::fopen(part.c_str(), "w")) {
+          std::fprintf(file, "%d %g\n", bin.load(), static_cast<double>(value.load()));
+          std::fclose(file);
+          std::rename(part.c_str(), path.c_str());
+        }
+      }
+    }
+    std::atomic<int> bin{0};
+    std::atomic<float> value{0};
+    std::atomic<uint64_t> noted{0};
+    std::atomic<bool> stop{false};
+    std::thread writer;  // last: it starts once the rest is made
+  };
 
   static void BlockWhenAsked() {
     static const char* const block = std::getenv("LV_TEST_FILL_BLOCK");

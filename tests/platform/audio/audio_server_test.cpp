@@ -52,6 +52,10 @@ bool Logged(const std::string& part) {
   return std::any_of(logLines.begin(), logLines.end(),
                      [&](const std::string& line) { return line.find(part) != std::string::npos; });
 }
+long LoggedCount(const std::string& line) {
+  std::lock_guard lock(logMutex);
+  return std::count(logLines.begin(), logLines.end(), line);
+}
 
 struct Partial {
   double hz;
@@ -172,6 +176,9 @@ class Server {
   virtual ~Server() = default;
   virtual bool Running() const = 0;
   virtual uint32_t Rate() const = 0;
+  // Kills the server as a crash would, then starts it again; false when it
+  // does not come back.
+  virtual bool Restart() = 0;
 };
 
 class Jackd : public Server {
@@ -179,6 +186,12 @@ class Jackd : public Server {
   explicit Jackd(uint32_t rate) : rate_(rate), server_(static_cast<int>(rate)) {}
   bool Running() const override { return lvtest::JackTestServerListening(); }
   uint32_t Rate() const override { return rate_; }
+  bool Restart() override {
+    server_.Kill(SIGKILL);
+    server_.Start();
+    // Its files come before it takes clients: a third-party client tells.
+    return !servertest::AwaitPorts("system:capture", 1).empty();
+  }
 
  private:
   uint32_t rate_;
@@ -190,6 +203,10 @@ class PipeWire : public Server {
   explicit PipeWire(uint32_t rate) : server_(static_cast<int>(rate)) {}
   bool Running() const override { return server_.Running(); }
   uint32_t Rate() const override { return static_cast<uint32_t>(server_.rate()); }
+  bool Restart() override {
+    server_.Stop(SIGKILL);
+    return server_.Start();
+  }
 
  private:
   lvtest::PipeWireTestServer server_;
@@ -503,6 +520,43 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
     EXPECT_LT(AmplitudeAt(recorded, 2, from, static_cast<size_t>(rate) / 2, 1000 * rate / 44100, rate), 0.002);
   }
   buffer->Stop();
+}
+
+// The server goes away under the open input and another starts: the input
+// is told lost, and Restore opens it on the new server, where it hears a
+// tone in the tone's bin again, as loud as before. A working input is left as it is. (Runs last of the cases: PortAudio,
+// whose JACK host joined the killed server, stays as it is for the rest of
+// the process.)
+TEST_P(AudioOnServer, ZInputLostWithItsServerOpensAgainOnTheNextOne) {
+  // On the centre of bin 48 at 44.1 kHz: its peak stays in that bin at every
+  // ring position.
+  constexpr int kCentredBin = 48;
+  const std::vector<Partial> centred = {{kCentredBin * kBinHz, 0.25}};
+  auto peakBin = [](const Spectrum1024& s) { return std::max_element(s.begin(), s.end()) - s.begin(); };
+  ServerAudioInput live;
+  AudioInput& input = live.input();
+  ASSERT_TRUE(input.IsOpen());
+  const long opens = LoggedCount("Attempting to open audio input...");
+  EXPECT_TRUE(input.Restore());
+  EXPECT_EQ(LoggedCount("Attempting to open audio input..."), opens) << "a working input was opened again";
+  const std::vector<Analysis> first = Steady(live.Play(WriteSound("centred", centred, server_->Rate(), 2.0)));
+  ASSERT_FALSE(first.empty()) << "the tone reached the analysis";
+  EXPECT_EQ(peakBin(MedianOf(first)), kCentredBin);
+
+  ASSERT_TRUE(server_->Restart()) << "the test's server did not start again";
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!input.IsLost() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(input.IsLost()) << "the loss was not told";
+  EXPECT_TRUE(input.IsOpen()) << "a lost input stays open, silent, until it is closed";
+  EXPECT_TRUE(servertest::Ports(":in_").empty()) << "an input on the new server before it was asked for";
+
+  ASSERT_TRUE(input.Restore());
+  EXPECT_TRUE(input.IsOpen());
+  EXPECT_FALSE(input.IsLost());
+  const std::vector<Analysis> again = Steady(live.Play(WriteSound("centred", centred, server_->Rate(), 2.0)));
+  ASSERT_FALSE(again.empty()) << "the tone reached the analysis on the new server";
+  EXPECT_EQ(peakBin(MedianOf(again)), kCentredBin);
+  EXPECT_NEAR(MedianOf(again)[kCentredBin], MedianOf(first)[kCentredBin], 0.01f * MedianOf(first)[kCentredBin]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, AudioOnServer, testing::Values("jackd44100", "jackd48000", "pipewire48000"),

@@ -87,12 +87,24 @@ inline std::vector<std::string> AwaitPorts(const std::string& part, size_t count
   return ports;
 }
 
-inline bool Connect(const std::string& from, const std::string& to) {
-  Run("jack_connect '" + from + "' '" + to + "'");
+inline bool Connected(const std::string& from, const std::string& to) {
   std::istringstream lines(Run("jack_lsp -c '" + from + "'"));
   for (std::string line; std::getline(lines, line);)
     if (line.find(to) != std::string::npos) return true;
   return false;
+}
+
+// Connects the ports and waits, up to a generous deadline, until the
+// server lists the connection; a tool that could not reach a busy server is
+// run again.
+inline bool Connect(const std::string& from, const std::string& to) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    Run("jack_connect '" + from + "' '" + to + "'");
+    if (Connected(from, to)) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 }  // namespace servertest

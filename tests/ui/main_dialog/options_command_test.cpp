@@ -25,11 +25,18 @@ class RecordingMidi final : public ui::MidiInputControl {
   std::vector<std::string> reopened;
 };
 
+class CountingAudio final : public ui::AudioInputControl {
+ public:
+  void Restore() override { ++restores; }
+  int restores = 0;
+};
+
 class OptionsCommandTest : public MainDialogTest {
  protected:
   OptionsCommandTest() {
     ui::MainDialogServices services = Services();
     services.midi = &midi;
+    services.audio = &audio;
     services.options = &sheet;
     dialog = std::make_unique<ui::MainDialog>(services);
     dialog->AttachToPerformer();
@@ -38,6 +45,7 @@ class OptionsCommandTest : public MainDialogTest {
 
   ScriptedOptionsSheet sheet;
   RecordingMidi midi;
+  CountingAudio audio;
 };
 
 TEST_F(OptionsCommandTest, AvailableWithAPerformanceOutsideRecordingAndPlayback) {
@@ -82,6 +90,22 @@ TEST_F(OptionsCommandTest, NoChangeRebuildsNothing) {
   EXPECT_TRUE(display.calls.empty());
   EXPECT_TRUE(midi.reopened.empty());
   EXPECT_NE(0x0006u, performer.ChannelMask());
+}
+
+}  // namespace
+
+namespace {
+
+// The performer brings back an audio input lost with its sound server by
+// closing the sheet, changed or not, or by File > New.
+TEST_F(OptionsCommandTest, TheSheetClosingAndFileNewBringBackTheAudioInput) {
+  NewPerformance();
+  EXPECT_EQ(1, audio.restores) << "File > New";
+  dialog->Command(ids::kMenuOptions);
+  EXPECT_EQ(2, audio.restores) << "the sheet closed without a change";
+  sheet.changed = true;
+  dialog->Command(ids::kMenuOptions);
+  EXPECT_EQ(3, audio.restores) << "the sheet closed with a change";
 }
 
 }  // namespace

@@ -73,6 +73,10 @@ class WaveIn {
 class WaveInDevices {
  public:
   virtual ~WaveInDevices() = default;
+  // Lists the devices again, so that those of a sound server started (or
+  // started again) since are found; the indices of the old list no longer
+  // count. An open device stays open.
+  virtual void Rescan() {}
   virtual uint32_t GetNumDevs() = 0;
   // False when the index is out of range or the device cannot be queried.
   virtual bool GetDevCaps(uint32_t id, WaveInCaps* caps) = 0;
@@ -81,11 +85,13 @@ class WaveInDevices {
                                        WaveInCallback callback) = 0;
 };
 
-// The sound system's input devices (ALSA, JACK or PulseAudio through
-// PortAudio). Each runs at its own rate (a JACK or PipeWire server's, say
-// 48 kHz); its sound reaches the buffers as 16-bit mono or stereo PCM at the
-// rate asked for, resampled and rounded without dither. Without a sound
-// system or input device the list is empty.
+// The sound system's input devices: those of the JACK server running now
+// (jackd, or PipeWire standing in for it), each reached through a JACK
+// client of its own, and the others PortAudio offers (ALSA, PulseAudio).
+// Each runs at its own rate (a JACK or PipeWire server's, say 48 kHz); its
+// sound reaches the buffers as 16-bit mono or stereo PCM at the rate asked
+// for, resampled and rounded without dither. Without a sound system or
+// input device the list is empty.
 std::unique_ptr<WaveInDevices> CreateSystemWaveInDevices();
 
 }  // namespace audio
