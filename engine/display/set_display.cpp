@@ -66,6 +66,11 @@ void DisplaySwitch::ReleaseDevice() {
   d3d_.Shutdown();
 }
 
+void DisplaySwitch::PrepareWorkBuffers(int count) {
+  if (ended_ || d3d_.Device() == nullptr || performer_.GetPerformance() != nullptr) return;
+  workBuffers_.SetCount(count);
+}
+
 bool DisplaySwitch::Rebuild(bool fullScreen) {
   Performance* performance = performer_.GetPerformance();
   // What the device in use was made for: the way back when the new one

@@ -31,6 +31,13 @@ class DisplaySwitch {
   bool SetDisplay(bool fullScreen);
   bool IsFullScreen() const { return fullScreen_; }
 
+  // Makes the work buffers a performance about to be handed over asks for,
+  // on the device in use, so that its patches reading "Work" sources find
+  // them when the Performer makes their objects; the display switch that
+  // follows makes them again for its own device. Only while no performance
+  // is handed over: patches of a current one may be reading the old buffers.
+  void PrepareWorkBuffers(int count);
+
   // From the start of the program's shutdown on, no device or display is
   // made again: SetDisplay does nothing and answers false (a window closed
   // on the way out may still ask for one).

@@ -228,10 +228,12 @@ def main():
         assert len(kinds) <= len(KEYS), "%d kinds, %d keys to play them" % (len(kinds), len(KEYS))
         project = os.path.join(run.folder, "Show.LVP")
         recording = os.path.join(run.folder, "show.midicap")
-        # The work buffers are made with the display, after the project's
-        # sources were opened: its "Work" sources open from the second
-        # opening on, as does the AVI source once the render has made its file.
+        # The project's work buffers are made before its patches open their
+        # sources: its "Work" sources open from the first opening on, the AVI
+        # source only from the second, once the render has made its file.
         run.open_first_recent(timeout=120)
+        unopened = [line for line in run.log_lines() if 'No source kind opens "Work' in line]
+        assert not unopened, "work buffers not there when the project first opened:\n%s" % "\n".join(unopened)
 
         click(*centre(run.controls()["1106"][1]))  # Use Keyboard
         wait_live(run)

@@ -42,10 +42,12 @@ void MainDialog::AddToRecentFiles(const lv::Performance& performance) {
   RebuildRecentFiles();
 }
 
-bool MainDialog::ReplacePerformance(lv::Performance* next) {
+bool MainDialog::ReplacePerformance(lv::Performance* next, bool makeItsWorkBuffers) {
   lv::Performance* previous = Current();
   if (!performer().SetPerformance(nullptr)) return false;
   delete previous;
+  if (makeItsWorkBuffers && next != nullptr && services_.display != nullptr)
+    services_.display->PrepareWorkBuffers(next->workBuffers);
   return performer().SetPerformance(next);
 }
 
@@ -89,7 +91,7 @@ void MainDialog::OpenPerformance(const char* fileName) {
     return;
   }
   if (services_.recent != nullptr) services_.recent->Add(next->name.CStr());
-  if (!ReplacePerformance(next)) {
+  if (!ReplacePerformance(next, true)) {
     if (Current() != next) delete next;
     return;
   }

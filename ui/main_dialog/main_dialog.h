@@ -143,8 +143,11 @@ class MainDialog final : public QMainWindow {
   void DeleteBank();
   void UseKeyboard();
   void ShowBank(lv::Bank* bank);
-  // False when the render thread did not answer: nothing changed.
-  bool ReplacePerformance(lv::Performance* next);
+  // False when the render thread did not answer: nothing changed. With
+  // `makeItsWorkBuffers` (the performer halted) the next performance's work
+  // buffers are made before it is handed over, so that its patches find
+  // their "Work" sources from the first opening of a project on.
+  bool ReplacePerformance(lv::Performance* next, bool makeItsWorkBuffers = false);
   // Saves the performance before it goes. A file that cannot be written is
   // told with its reason, and the performer chooses: Yes saves under another
   // name, No goes on without saving, Cancel keeps the performance. The

@@ -86,6 +86,9 @@ class DisplayControl {
  public:
   virtual ~DisplayControl() = default;
   virtual void SetDisplay(bool fullScreen) = 0;
+  // Makes `count` work buffers on the display in use, while no performance
+  // is handed over and the performer is halted.
+  virtual void PrepareWorkBuffers(int count) = 0;
 };
 
 // Recording and playing back capture files.

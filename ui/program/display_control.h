@@ -9,6 +9,7 @@ class DisplayControl final : public ui::DisplayControl {
  public:
   explicit DisplayControl(lv::DisplaySwitch& display) : display_(display) {}
   void SetDisplay(bool fullScreen) override { display_.SetDisplay(fullScreen); }
+  void PrepareWorkBuffers(int count) override { display_.PrepareWorkBuffers(count); }
 
  private:
   lv::DisplaySwitch& display_;

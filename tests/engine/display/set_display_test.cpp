@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "display/display_frame_device.h"
 #include "display/display_host_state.h"
@@ -13,11 +15,40 @@
 #include "recording_display_environment.h"
 #include "scripted_graphics_system.h"
 #include "test_plug.h"
+#include "workbuffers/source_kind_list.h"
 #include "workbuffers/work_buffer.h"
+#include "workbuffers/work_buffer_kind.h"
 
 namespace {
 
 using lvtest::Journal;
+
+// The source kinds registered, by name.
+class NamedKinds final : public lv::SourceKindList {
+ public:
+  void RegisterSourceKind(lv::SourceDesc* kind) override { kinds.push_back(kind); }
+  void UnregisterSourceKind(lv::SourceDesc* kind) override { std::erase(kinds, kind); }
+  bool Has(const std::string& name) const {
+    return std::any_of(kinds.begin(), kinds.end(), [&](lv::SourceDesc* kind) { return kind->GetPrefix() == name; });
+  }
+  std::vector<lv::SourceDesc*> kinds;
+};
+
+// A patch reading a source: its objects are made only when the source's kind
+// is registered then.
+class SourceReader final : public lvtest::TestPlug {
+ public:
+  SourceReader(Journal* journal, const NamedKinds& kinds, std::string source)
+      : TestPlug(journal, "reader"), kinds_(kinds), source_(std::move(source)) {}
+  bool CreateDeviceObjects() override {
+    TestPlug::CreateDeviceObjects();
+    return kinds_.Has(source_);
+  }
+
+ private:
+  const NamedKinds& kinds_;
+  std::string source_;
+};
 
 class SetDisplayTest : public testing::Test {
  protected:
@@ -59,6 +90,7 @@ class SetDisplayTest : public testing::Test {
   lv::D3D d3d{[this] { return std::make_unique<lvtest::ScriptedGraphicsSystem>(&script); }};
   lv::Performer performer;
   lv::DisplayHostState host;  // before the buffers, which use it until they go
+  NamedKinds kinds;           // likewise
   lv::WorkBufferTable workBuffers;
   lvtest::RecordingDisplayEnvironment environment{&journal};
   lv::DisplayFrameDevice frameDevice{d3d, workBuffers, host};
@@ -79,6 +111,31 @@ TEST_F(SetDisplayTest, StartWithoutAPerformanceMakesA640By480DeviceAndGivesNoBan
   EXPECT_EQ(host.TargetDesc().width, 640u);
   EXPECT_TRUE(host.RoundToNearestPow2());
   delete performance;
+}
+
+TEST_F(SetDisplayTest, APerformancesWorkBuffersMadeBeforeItIsHandedOverAreThereForItsPatches) {
+  workBuffers.Connect(&host, &kinds, lv::MakeWorkBufferKind);
+  ASSERT_TRUE(display.SetDisplay(false));  // the program's start: no performance, no buffers
+  EXPECT_FALSE(kinds.Has("Work 1"));
+  performance->workBuffers = 2;
+  bankA->slots[61].patch = std::make_unique<SourceReader>(&journal, kinds, "Work 2");
+  lv::Plug* reader = bankA->slots[61].patch.get();
+
+  // As a project opens: the buffers, then the performance, then its display.
+  display.PrepareWorkBuffers(performance->workBuffers);
+  EXPECT_TRUE(kinds.Has("Work 1"));
+  EXPECT_TRUE(kinds.Has("Work 2"));
+  performer.SetPerformance(performance);
+  EXPECT_NE(reader->channelMask, 0) << "the patch could not open its work buffer";
+  ASSERT_TRUE(display.SetDisplay(false));
+  EXPECT_EQ(workBuffers.Count(), 2);
+  EXPECT_EQ(reader->channelMask, 0xFFFF);
+
+  // With a performance handed over, whose patches may read the buffers in
+  // use, nothing changes.
+  display.PrepareWorkBuffers(0);
+  EXPECT_EQ(workBuffers.Count(), 2);
+  EXPECT_TRUE(kinds.Has("Work 2"));
 }
 
 TEST_F(SetDisplayTest, WindowedGivesEveryChannelTheBankAndFullScreenOnlyTheMasked) {

@@ -17,6 +17,7 @@ class TargetRecorder final : public ui::DisplayControl {
   void SetDisplay(bool fullScreen) override {
     calls.push_back({fullScreen, preview != nullptr ? preview->Window() : nullptr});
   }
+  void PrepareWorkBuffers(int) override {}
   struct Call {
     bool fullScreen;
     ui::FloatingPreviewWindow* target;  // null: the output area

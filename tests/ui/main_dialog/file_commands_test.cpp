@@ -71,6 +71,33 @@ TEST_F(FileCommandsTest, SavedClosedAndOpenedAgainShowsTheSameRows) {
   EXPECT_EQ(dialog->windowTitle().toStdString(), "Lorvane GPU v1.06 - " + path);
 }
 
+TEST_F(FileCommandsTest, AnOpenedProjectsWorkBuffersAreMadeBeforeItsPatchesOpenTheirSources) {
+  NewPerformance();
+  Current()->workBuffers = 2;
+  Assign(60, 1);  // a patch that may read "Work 1"
+  projects.saveAsPath = TempPath("ui-work-buffers.lvp");
+  dialog->Command(ids::kMenuSaveAs);
+  display.journal = &journal;
+  journal.Clear();
+
+  dialog->Command(ids::kMenuRecentFirst);
+  ASSERT_NE(Current(), nullptr);
+  EXPECT_EQ(Current()->workBuffers, 2);
+  const std::vector<std::string> entries = journal.Entries();
+  const auto made = std::find(entries.begin(), entries.end(), "work buffers 2");
+  const auto created = std::find(entries.begin(), entries.end(), "create:Beta");
+  ASSERT_NE(made, entries.end());
+  ASSERT_NE(created, entries.end());
+  EXPECT_LT(made, created) << "the patch opened its sources before the work buffers were made";
+  EXPECT_EQ(display.calls, (std::vector<bool>{false}));  // then the project's own display
+
+  // A failed open leaves the buffers of the performance still playing.
+  journal.Clear();
+  projects.openPath = TempPath("no-such-project.lvp");
+  dialog->Command(ids::kMenuOpen);
+  EXPECT_TRUE(journal.Matching("work buffers").empty());
+}
+
 TEST_F(FileCommandsTest, FailedOpenLeavesThePreviousPerformanceCurrentAndUntouched) {
   NewPerformance();
   Assign(10, 0);

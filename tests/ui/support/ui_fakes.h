@@ -131,6 +131,7 @@ class FakeProjects final : public ui::ProjectFiles {
     }
     performance.name.Assign(path.c_str());
     std::ostringstream text;
+    text << "work " << performance.workBuffers << '\n';
     for (int32_t i = 0; lv::Bank* bank = performance.BankAt(i); ++i) {
       text << "bank " << int(bank->programNumber) << ' ' << (bank->Name() ? bank->Name() : "-") << '\n';
       for (int note = 0; note < lv::Bank::kNoteCount; ++note) {
@@ -157,7 +158,9 @@ class FakeProjects final : public ui::ProjectFiles {
     std::string word;
     lv::Bank* bank = nullptr;
     while (text >> word) {
-      if (word == "bank") {
+      if (word == "work") {
+        text >> performance.workBuffers;
+      } else if (word == "bank") {
         int number = 0;
         std::string name;
         text >> number >> name;
@@ -267,7 +270,11 @@ class FakeDisplay final : public ui::DisplayControl {
     calls.push_back(fullScreen);
     performer_.SetState(fullScreen ? lv::FullScreen : lv::Live);
   }
+  void PrepareWorkBuffers(int count) override {
+    if (journal != nullptr) journal->Add("work buffers " + std::to_string(count));
+  }
   std::vector<bool> calls;
+  lvtest::Journal* journal = nullptr;  // set: the work buffers made are noted there
 
  private:
   lv::Performer& performer_;
