@@ -24,44 +24,9 @@ using namespace lvtest;
 
 constexpr uint8_t kNote = 60;
 
-// The MIDI messages of a capture file's event records, in file order.
-std::vector<uint32_t> RecordedMessages(const std::filesystem::path& path) {
-  const std::vector<uint8_t> bytes = ReadBytes(path);
-  std::vector<uint32_t> messages;
-  for (size_t at = 0; at < bytes.size();) {
-    const bool event = bytes[at] == lv::kCaptureEventRecord;
-    const size_t size = event ? lv::kCaptureEventRecordBytes : lv::kCaptureSpectrumRecordBytes;
-    if (at + size > bytes.size()) return {};
-    if (event) messages.push_back(bytes[at + 1] | bytes[at + 2] << 8 | bytes[at + 3] << 16 | uint32_t(bytes[at + 4]) << 24);
-    at += size;
-  }
-  return messages;
-}
-
-// A patch on the note that counts its frames.
-class CountingPlug final : public TestPlug {
- public:
-  CountingPlug() : TestPlug(nullptr, "counting") {}
-  void Render(uint32_t) override { ++renders; }
-  std::atomic<int> renders{0};
-};
-
 class FatalDisplayErrorTest : public ProgramLifecycleTest {
  protected:
-  // Started, with a 64 x 48 performance whose note has a counting patch.
-  CountingPlug& Start() {
-    EXPECT_TRUE(lifecycle.Startup());
-    auto* performance = new lv::Performance;
-    performance->width = 64;
-    performance->height = 48;
-    performance->channelMask = 1;
-    lv::Bank* bank = performance->CreateBank(0);
-    bank->slots[kNote].patch = std::make_unique<CountingPlug>();
-    performance->SelectBank(0);
-    performer.SetPerformance(performance);
-    performer.SetChannelMask(1);
-    return static_cast<CountingPlug&>(*bank->slots[kNote].patch);
-  }
+  CountingPlug& Start() { return StartWithCountingPatch(lifecycle, performer, kNote); }
   // No device can be made any more: the display switch ends the program.
   void FailTheDisplay() {
     script.failHardware = script.failSoftware = true;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <fstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "display/display_host_state.h"
 #include "display/set_display.h"
 #include "midi/midi_class.h"
+#include "performance/performance.h"
 #include "performer/performer.h"
 #include "platform/sys/log.h"
 #include "platform/sys/module_path.h"
@@ -110,6 +112,30 @@ struct StuckPlug final : lvtest::TestPlug {
   std::atomic<bool> entered{false};
   std::atomic<bool> released{false};
 };
+
+// A patch that counts its frames.
+struct CountingPlug final : lvtest::TestPlug {
+  CountingPlug() : TestPlug(nullptr, "counting") {}
+  void Render(uint32_t) override { ++renders; }
+  std::atomic<int> renders{0};
+};
+
+// Starts the program, with a 64 x 48 performance whose `note` on channel 1
+// has a counting patch.
+inline CountingPlug& StartWithCountingPatch(lv::ProgramLifecycle& lifecycle, lv::Performer& performer,
+                                            uint8_t note) {
+  EXPECT_TRUE(lifecycle.Startup());
+  auto* performance = new lv::Performance;
+  performance->width = 64;
+  performance->height = 48;
+  performance->channelMask = 1;
+  lv::Bank* bank = performance->CreateBank(0);
+  bank->slots[note].patch = std::make_unique<CountingPlug>();
+  performance->SelectBank(0);
+  performer.SetPerformance(performance);
+  performer.SetChannelMask(1);
+  return static_cast<CountingPlug&>(*bank->slots[note].patch);
+}
 
 class ProgramLifecycleTest : public testing::Test {
  protected:

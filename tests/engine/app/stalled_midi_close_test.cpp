@@ -55,26 +55,6 @@ struct StallingDevice final : midi::InputSystem {
   std::atomic<bool>& release_;
 };
 
-class CountingPlug final : public TestPlug {
- public:
-  CountingPlug() : TestPlug(nullptr, "counting") {}
-  void Render(uint32_t) override { ++renders; }
-  std::atomic<int> renders{0};
-};
-
-std::vector<uint32_t> RecordedMessages(const std::filesystem::path& path) {
-  const std::vector<uint8_t> bytes = ReadBytes(path);
-  std::vector<uint32_t> messages;
-  for (size_t at = 0; at < bytes.size();) {
-    const bool event = bytes[at] == lv::kCaptureEventRecord;
-    const size_t size = event ? lv::kCaptureEventRecordBytes : lv::kCaptureSpectrumRecordBytes;
-    if (at + size > bytes.size()) return {};
-    if (event) messages.push_back(bytes[at + 1] | bytes[at + 2] << 8 | bytes[at + 3] << 16 | uint32_t(bytes[at + 4]) << 24);
-    at += size;
-  }
-  return messages;
-}
-
 // The program's pieces, as the lifecycle fixture has them, with the stalling
 // MIDI input; one per case, each with its own log.
 struct Program {
@@ -93,20 +73,7 @@ struct Program {
     if (shutdown.joinable()) shutdown.join();
   }
 
-  // Started, with a 64 x 48 performance whose note has a counting patch.
-  CountingPlug& Start() {
-    EXPECT_TRUE(lifecycle.Startup());
-    auto* performance = new lv::Performance;
-    performance->width = 64;
-    performance->height = 48;
-    performance->channelMask = 1;
-    lv::Bank* bank = performance->CreateBank(0);
-    bank->slots[kNote].patch = std::make_unique<CountingPlug>();
-    performance->SelectBank(0);
-    performer.SetPerformance(performance);
-    performer.SetChannelMask(1);
-    return static_cast<CountingPlug&>(*bank->slots[kNote].patch);
-  }
+  CountingPlug& Start() { return StartWithCountingPatch(lifecycle, performer, kNote); }
 
   // The close decided, as the main dialog's close runs it: the watch armed,
   // then both halves of shutdown, on a thread of their own, which the

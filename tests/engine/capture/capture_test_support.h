@@ -115,4 +115,19 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// The MIDI messages of a capture file's event records, in file order; none
+// when the file ends inside a record.
+inline std::vector<uint32_t> RecordedMessages(const std::filesystem::path& path) {
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  std::vector<uint32_t> messages;
+  for (size_t at = 0; at < bytes.size();) {
+    const bool event = bytes[at] == lv::kCaptureEventRecord;
+    const size_t size = event ? lv::kCaptureEventRecordBytes : lv::kCaptureSpectrumRecordBytes;
+    if (at + size > bytes.size()) return {};
+    if (event) messages.push_back(bytes[at + 1] | bytes[at + 2] << 8 | bytes[at + 3] << 16 | uint32_t(bytes[at + 4]) << 24);
+    at += size;
+  }
+  return messages;
+}
+
 }  // namespace lvtest
