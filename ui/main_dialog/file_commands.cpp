@@ -57,10 +57,19 @@ void MainDialog::NewPerformance() {
                                                                  : lv::PerformanceSettings{});
   next->CreateBank(0);
   next->SelectBank(0);
-  if (!ReplacePerformance(next)) {
-    if (Current() != next) delete next;
+  // Halted while the work buffers it asks for replace the old ones, as for a
+  // project opened: no pass draws into a buffer being made or taken away.
+  const lv::PerformerState before = performer().State();
+  if (!performer().SetState(lv::Halted)) {
+    delete next;
     return;
   }
+  if (!ReplacePerformance(next, true)) {
+    if (Current() != next) delete next;
+    performer().SetState(before);
+    return;
+  }
+  performer().SetState(before);
   EnablePerformanceButtons(true);
   UpdateMainTitle();
   ReopenMidiInput();

@@ -21,6 +21,14 @@ bool NamesKind(const std::string& current, const std::string& prefix) {
   return SameIgnoringCase(current.substr(0, current.size() - 1), prefix);
 }
 
+// Kinds of one sort share their name ("FrameBuffer" for the frame buffer and
+// every work buffer, "Video Capture" for every device): the prefix the entry
+// opens tells them apart, unless it is the name itself.
+std::string Label(const std::string& name, const std::string& prefix) {
+  if (prefix.empty() || SameIgnoringCase(name, prefix)) return name;
+  return name + " (" + prefix + ")";
+}
+
 }  // namespace
 
 OtherSources ListOtherSources(const lv::PlugRegistry* kinds, const std::string& current) {
@@ -30,8 +38,8 @@ OtherSources ListOtherSources(const lv::PlugRegistry* kinds, const std::string& 
     lv::SourceDesc* kind = kinds->GetSourceKind(index);
     if (kind == nullptr || kind->IsFileBased()) continue;
     OtherSource entry;
-    entry.name = kind->GetName() != nullptr ? kind->GetName() : "";
     entry.prefix = kind->GetPrefix() != nullptr ? kind->GetPrefix() : "";
+    entry.name = Label(kind->GetName() != nullptr ? kind->GetName() : "", entry.prefix);
     if (NamesKind(current, entry.prefix)) list.selected = static_cast<int>(list.entries.size());
     list.entries.push_back(std::move(entry));
   }

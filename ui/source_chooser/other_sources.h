@@ -13,7 +13,7 @@ class SourceDesc;
 namespace ui {
 
 struct OtherSource {
-  std::string name;    // shown in the list
+  std::string name;    // shown in the list: the kind's name, with the prefix when that differs
   std::string prefix;  // the answer: the source name without its colon
 };
 

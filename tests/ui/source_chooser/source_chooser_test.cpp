@@ -30,6 +30,8 @@ class SourceChooserTest : public testing::Test {
     registry.RegisterSourceKind(&images, nullptr);
     registry.RegisterSourceKind(&camera, nullptr);
     registry.RegisterSourceKind(&frames, nullptr);
+    registry.RegisterSourceKind(&work1, nullptr);
+    registry.RegisterSourceKind(&work2, nullptr);
   }
 
   static lv::SourceDialogRequest Request(std::string current = "") {
@@ -45,8 +47,11 @@ class SourceChooserTest : public testing::Test {
   static QPushButton* UseThisSource(QDialog* dialog) { return dialog->findChild<QPushButton*>("1127"); }
 
   TestSourceKind images{"Images", true, false, {"png"}};
-  TestSourceKind camera{"Capture Device", false, false, {"Camera"}};
-  TestSourceKind frames{"Frame Buffer", false, false, {"FrameBuffer"}};
+  // Named as the program's kinds are: one name for every kind of a sort.
+  TestSourceKind camera{"Video Capture", false, false, {"Camera"}};
+  TestSourceKind frames{"FrameBuffer", false, false, {"FrameBuffer"}};
+  TestSourceKind work1{"FrameBuffer", false, false, {"Work 1"}};
+  TestSourceKind work2{"FrameBuffer", false, false, {"Work 2"}};
   lv::PlugRegistry registry;
 };
 
@@ -56,12 +61,16 @@ TEST_F(SourceChooserTest, ListsOnlyNonFileKindsAndPreselectsThePrefixWithItsColo
     int selected;
   };
   for (const Case& c : {Case{"", 0}, Case{"FrameBuffer:", 1}, Case{"framebuffer:", 1}, Case{"FrameBuffer:2", 0},
-                        Case{"FrameBuffer", 0}, Case{"FrameBuffer::", 0}, Case{"Camera:", 0}}) {
+                        Case{"FrameBuffer", 0}, Case{"FrameBuffer::", 0}, Case{"Camera:", 0}, Case{"Work 2:", 3},
+                        Case{"work 1:", 2}, Case{"Work 1", 0}}) {
     SourceChooserDialog dialog(Request(c.current), &registry);
     QComboBox* others = Others(&dialog);
-    ASSERT_EQ(others->count(), 2) << c.current;
-    EXPECT_EQ(others->itemText(0), "Capture Device");
-    EXPECT_EQ(others->itemText(1), "Frame Buffer");
+    ASSERT_EQ(others->count(), 4) << c.current;
+    // Kinds sharing a name read apart by the prefix each opens.
+    EXPECT_EQ(others->itemText(0).toStdString(), "Video Capture (Camera)");
+    EXPECT_EQ(others->itemText(1).toStdString(), "FrameBuffer");
+    EXPECT_EQ(others->itemText(2).toStdString(), "FrameBuffer (Work 1)");
+    EXPECT_EQ(others->itemText(3).toStdString(), "FrameBuffer (Work 2)");
     EXPECT_EQ(others->currentIndex(), c.selected) << c.current;
     EXPECT_TRUE(UseThisSource(&dialog)->isEnabled());
   }
@@ -84,22 +93,25 @@ TEST_F(SourceChooserTest, WithoutOtherKindsSaysSoAndCannotBeUsed) {
 }
 
 // Through the host, as a plug-in asks: the chosen kind comes back as its
-// prefix and a colon; Cancel gives nothing.
+// prefix and a colon, whatever its entry reads; Cancel gives nothing.
 TEST_F(SourceChooserTest, HostReturnsTheChosenPrefixWithAColonOrNothing) {
   lv::LorvaneHost host{nullptr};
   host.registry.store(&registry);
   host.SetSourceDialog([this](const lv::SourceDialogRequest& request) { return ui::RunSourceChooser(request, &registry); });
 
-  std::string preselected;
-  WhenModal<QDialog>([&preselected](QDialog* dialog) {
-    preselected = Others(dialog)->currentText().toStdString();
-    Others(dialog)->setCurrentIndex(0);
-    QTest::mouseClick(UseThisSource(dialog), Qt::LeftButton);
-  });
-  const char* chosen = host.SelectSource(nullptr, "FrameBuffer:");
-  EXPECT_EQ(preselected, "Frame Buffer");
-  ASSERT_NE(chosen, nullptr);
-  EXPECT_STREQ(chosen, "Camera:");
+  const char* answers[] = {"Camera:", "FrameBuffer:", "Work 1:", "Work 2:"};
+  for (int index = 0; index < 4; ++index) {
+    std::string preselected;
+    WhenModal<QDialog>([&preselected, index](QDialog* dialog) {
+      preselected = Others(dialog)->currentText().toStdString();
+      Others(dialog)->setCurrentIndex(index);
+      QTest::mouseClick(UseThisSource(dialog), Qt::LeftButton);
+    });
+    const char* chosen = host.SelectSource(nullptr, "FrameBuffer:");
+    EXPECT_EQ(preselected, "FrameBuffer");
+    ASSERT_NE(chosen, nullptr) << index;
+    EXPECT_STREQ(chosen, answers[index]);
+  }
 
   WhenModal<QDialog>([](QDialog* dialog) { dialog->reject(); });
   EXPECT_EQ(host.SelectSource(nullptr, "Camera:"), nullptr);
