@@ -224,6 +224,7 @@ TEST(JoinedSoundBeyondTheOutput, IsPassedOverAndToldOnce) {
   EXPECT_NE(notice.find("1 channels at 7 Hz"), std::string::npos) << notice;
   EXPECT_EQ(audio->TakeNotice(), "");
   // Both playable parts, nothing of the other.
+  EXPECT_GE(all.size(), static_cast<size_t>(2 * 0.25 * 196000 * 2));
   EXPECT_LE(all.size(), static_cast<size_t>(2 * 0.3 * 196000 * 2 + 196000));
 }
 

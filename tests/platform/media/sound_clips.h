@@ -36,6 +36,7 @@ struct SoundClipRecipe {
   int height = 24;
   int keyFrameEvery = 12;
   int frames = 0;  // 0: as many as the sound lasts, at 25 a second
+  const char* muxer = "avi";
 };
 
 // Peak level of the tone, of full scale.
@@ -100,7 +101,7 @@ struct ClipWriter {
 // of the recipe's sound. Empty on success, else what failed.
 inline std::string WriteSoundClip(const std::string& path, const SoundClipRecipe& recipe) {
   detail::ClipWriter w;
-  if (avformat_alloc_output_context2(&w.output, nullptr, "avi", path.c_str()) < 0) return "no AVI muxer";
+  if (avformat_alloc_output_context2(&w.output, nullptr, recipe.muxer, path.c_str()) < 0) return "no muxer";
   const AVCodec* videoCodec = avcodec_find_encoder_by_name(recipe.videoEncoder);
   if (!videoCodec) return std::string("no encoder ") + recipe.videoEncoder;
   w.video = avcodec_alloc_context3(videoCodec);
@@ -112,6 +113,12 @@ inline std::string WriteSoundClip(const std::string& path, const SoundClipRecipe
   w.video->gop_size = recipe.keyFrameEvery;
   w.video->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
   w.video->thread_count = 1;
+  // A fixed quality, so that every frame shows its own colours whatever its
+  // size (at the default bit rate a large frame lags behind its picture).
+  w.video->flags |= AV_CODEC_FLAG_QSCALE;
+  w.video->global_quality = FF_QP2LAMBDA * 3;
+  // Key frames only where the recipe puts them, however the picture changes.
+  av_opt_set_int(w.video, "sc_threshold", 1000000000, AV_OPT_SEARCH_CHILDREN);
   if (avcodec_open2(w.video, videoCodec, nullptr) < 0) return "cannot open the video encoder";
   w.videoStream = avformat_new_stream(w.output, nullptr);
   w.videoStream->time_base = w.video->time_base;
@@ -130,6 +137,9 @@ inline std::string WriteSoundClip(const std::string& path, const SoundClipRecipe
     w.sound->time_base = {1, recipe.rate};
     w.sound->bit_rate = recipe.channels * (recipe.rate <= 16000 ? 32000 : 96000);
     w.sound->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+    // FFmpeg's AVI reader hands FLAC over in pieces of at most 4 KB, which
+    // its decoder takes only as whole frames: the frames are kept smaller.
+    if (std::strcmp(recipe.soundEncoder, "flac") == 0) w.sound->frame_size = 1024;
     if (avcodec_open2(w.sound, codec, nullptr) < 0)
       return std::string("cannot open the ") + recipe.soundEncoder + " encoder at " + std::to_string(recipe.rate) +
              " Hz";
