@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "avi_fixture.h"
 #include "sound_clips.h"
@@ -203,8 +205,18 @@ INSTANTIATE_TEST_SUITE_P(
         JoinedSound{"ac3_stereo_then_5_1", {"ac3", 48000, 2, 440, 0.4}, {"ac3", 48000, 6, 1000, 1}}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when missing.
+long StatusKb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
 // A part whose rate lies beyond what the output plays (7 Hz after 196 kHz)
-// is passed over, told once, and sizes nothing.
+// is passed over, told once, and sizes nothing: read from the start, and
+// read from anywhere, where a seek may land on its frames first.
 TEST(JoinedSoundBeyondTheOutput, IsPassedOverAndToldOnce) {
   ScratchFolder folder;
   const std::string first = folder.File("first.avi"), second = folder.File("second.avi"),
@@ -226,6 +238,14 @@ TEST(JoinedSoundBeyondTheOutput, IsPassedOverAndToldOnce) {
   // Both playable parts, nothing of the other.
   EXPECT_GE(all.size(), static_cast<size_t>(2 * 0.25 * 196000 * 2));
   EXPECT_LE(all.size(), static_cast<size_t>(2 * 0.3 * 196000 * 2 + 196000));
+
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak from here on
+  const long before = StatusKb("VmRSS");
+  std::vector<int16_t> some(2 * 1000);
+  for (int64_t at = 0; at < audio->Info().length; at += 1000) audio->Read(at, 1000, some.data());
+  const long grownKb = StatusKb("VmHWM") - before;
+  RecordProperty("peak_growth_kb", grownKb);
+  EXPECT_LT(grownKb, 16 * 1024);
 }
 
 }  // namespace
