@@ -546,7 +546,7 @@ TEST_F(AviSound, ARateBeyondTheOutputPlaysThePictureSilentlyInBoundedMemory) {
 
 // Two clips joined with their packets copied, as performers join them: MP3
 // sound stereo at 44.1 kHz (0.3 s) then mono at 8 kHz (2 s), pictures of
-// two sizes. Started as a showing plug-in starts it, the second part plays
+// two sizes and pixel formats. Started as a showing plug-in starts it, the second part plays
 // at its own pitch and level, and its pictures show at the clip's size.
 TEST_F(AviSound, AJoinedClipPlaysItsSecondPartAtItsOwnPitch) {
   if (!avcodec_find_encoder_by_name("libmp3lame")) GTEST_SKIP() << "this FFmpeg has no MP3 encoder";
@@ -556,6 +556,7 @@ TEST_F(AviSound, AJoinedClipPlaysItsSecondPartAtItsOwnPitch) {
   media::testing::SoundClipRecipe two{"libmp3lame", 8000, 1, 600, 2};
   two.width = 48;
   two.height = 36;
+  two.pixelFormat = AV_PIX_FMT_YUVJ422P;
   ASSERT_EQ(media::testing::WriteSoundClip(first, one), "");
   ASSERT_EQ(media::testing::WriteSoundClip(second, two), "");
   ASSERT_EQ(media::testing::JoinClips(joined, {first, second}), "");
