@@ -75,7 +75,7 @@ bool AviFileSource::Open(const char* name) {
   if (info.frameRate.num <= 0 || info.frameRate.den <= 0 || info.frameCount <= 0 || info.width <= 0 ||
       info.height <= 0) {
     Tell("AVI source: \"%s\" has no usable video (%d x %d, %lld frames at %d/%d)", path.c_str(), info.width,
-           info.height, static_cast<long long>(info.frameCount), info.frameRate.num, info.frameRate.den);
+         info.height, static_cast<long long>(info.frameCount), info.frameRate.num, info.frameRate.den);
     Close();
     return false;
   }
@@ -102,7 +102,7 @@ bool AviFileSource::Open(const char* name) {
   if (!DeviceTakes(frameWidth_, frameHeight_) || !DeviceTakes(textureWidth_, textureHeight_)) {
     // Refused before any frame is decoded at a size no texture can hold.
     Tell("AVI source: the frames of \"%s\" (%u x %u) are larger than the device's textures", path.c_str(),
-           frameWidth_, frameHeight_);
+         frameWidth_, frameHeight_);
     Close();
     return false;
   }
@@ -132,8 +132,8 @@ bool AviFileSource::Open(const char* name) {
   // the sound output can't play is refused before any of them is made.
   if (!SoundFormatOf(sound, &soundFormat_)) {
     Tell("AVI source: \"%s\": its sound (%d channels at %d Hz) is beyond what the sound output plays "
-           "(mono or stereo, %u to %u Hz), playing silently",
-           path.c_str(), sound.channels, sound.sampleRate, audio::kMinSampleRate, audio::kMaxSampleRate);
+         "(mono or stereo, %u to %u Hz), playing silently",
+         path.c_str(), sound.channels, sound.sampleRate, audio::kMinSampleRate, audio::kMaxSampleRate);
     audio_.reset();
     return true;
   }
@@ -236,7 +236,7 @@ bool AviFileSource::StartSound() {
   sound_ = device->CreateSoundBuffer(desc, &result);
   if (!sound_) {
     Tell("AVI source: no sound buffer (%d channels at %u Hz), playing silently", desc.format.channels,
-           sampleRate_);
+         sampleRate_);
     return false;
   }
   soundActive_ = 1;
