@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -25,6 +27,16 @@ constexpr gfx::Format kDecodedFormat = gfx::Format::A8R8G8B8;
 // Frames one Advance decodes one after another before it goes straight to
 // the one it shows.
 constexpr int64_t kMostFramesDecodedInOrder = 16;
+
+// Packets one Advance hands the decoder at most: the frames above and the
+// few a codec that reorders frames holds back. A header's rate is no measure
+// of the work a step may cost: 72,500 frames a second asks for 2,900 frames
+// in 40 ms, and a file with a single key frame can only be decoded on.
+constexpr int64_t kMostPacketsDecodedPerStep = 24;
+
+// No camera writes frames faster than this; a header claiming more is
+// damaged or made to stall players, and is said so in the log.
+constexpr double kFastestCameraRate = 1000;
 
 }  // namespace
 
@@ -51,22 +63,27 @@ bool AviFileSource::Open(const char* name) {
     AviLog("AVI source: \"%s\" opened without a host", path.c_str());
     return false;
   }
+  path_ = path;
   std::string error;
   video_ = media::OpenVideoStream(path, &error);
   if (!video_) {
-    AviLog("AVI source: can't play \"%s\": %s", path.c_str(), error.c_str());
+    Tell("AVI source: can't play \"%s\": %s", path.c_str(), error.c_str());
     return false;
   }
   const media::VideoStreamInfo& info = video_->Info();
   // A zero rate or scale would divide by zero; no frames leaves nothing to show.
   if (info.frameRate.num <= 0 || info.frameRate.den <= 0 || info.frameCount <= 0 || info.width <= 0 ||
       info.height <= 0) {
-    AviLog("AVI source: \"%s\" has no usable video (%d x %d, %lld frames at %d/%d)", path.c_str(), info.width,
-           info.height, static_cast<long long>(info.frameCount), info.frameRate.num, info.frameRate.den);
+    Tell("AVI source: \"%s\" has no usable video (%d x %d, %lld frames at %d/%d)", path.c_str(), info.width,
+         info.height, static_cast<long long>(info.frameCount), info.frameRate.num, info.frameRate.den);
     Close();
     return false;
   }
   framesPerSecond_ = info.frameRate.ToDouble();
+  if (framesPerSecond_ > kFastestCameraRate)
+    Tell("AVI source: \"%s\" claims %.0f frames a second, beyond what any camera writes: it is decoded "
+         "%lld frames a step at most, and its picture lags its time",
+         path.c_str(), framesPerSecond_, static_cast<long long>(kMostPacketsDecodedPerStep));
   frameCount_ = info.frameCount;
   frameWidth_ = static_cast<uint32_t>(info.width);
   frameHeight_ = static_cast<uint32_t>(std::abs(info.height));
@@ -84,8 +101,8 @@ bool AviFileSource::Open(const char* name) {
   texelOffset_[3] = 1.0f + 0.5f / textureHeight_;
   if (!DeviceTakes(frameWidth_, frameHeight_) || !DeviceTakes(textureWidth_, textureHeight_)) {
     // Refused before any frame is decoded at a size no texture can hold.
-    AviLog("AVI source: the frames of \"%s\" (%u x %u) are larger than the device's textures", path.c_str(),
-           frameWidth_, frameHeight_);
+    Tell("AVI source: the frames of \"%s\" (%u x %u) are larger than the device's textures", path.c_str(),
+         frameWidth_, frameHeight_);
     Close();
     return false;
   }
@@ -96,27 +113,27 @@ bool AviFileSource::Open(const char* name) {
   audio_ = media::OpenAudioStream(path, &audioResult, &error);
   if (audioResult == media::AudioOpenResult::NoAudioStream) return true;
   if (audioResult == media::AudioOpenResult::Unplayable) {
-    AviLog("AVI source: %s, playing silently", error.c_str());
+    Tell("AVI source: %s, playing silently", error.c_str());
     return true;
   }
   if (!audio_) {
-    AviLog("AVI source: can't read the sound of \"%s\": %s", path.c_str(), error.c_str());
+    Tell("AVI source: can't read the sound of \"%s\": %s", path.c_str(), error.c_str());
     Close();
     return false;
   }
   const media::AudioStreamInfo& sound = audio_->Info();
   if (sound.sampleRate <= 0 || sound.blockAlign <= 0 || sound.length <= 0) {
     // Nothing to play: the picture still runs.
-    AviLog("AVI source: the sound of \"%s\" is empty, playing silently", path.c_str());
+    Tell("AVI source: the sound of \"%s\" is empty, playing silently", path.c_str());
     audio_.reset();
     return true;
   }
   // The buffers below are sized from the file's rate and channels: a format
   // the sound output can't play is refused before any of them is made.
   if (!SoundFormatOf(sound, &soundFormat_)) {
-    AviLog("AVI source: \"%s\": its sound (%d channels at %d Hz) is beyond what the sound output plays "
-           "(mono or stereo, %u to %u Hz), playing silently",
-           path.c_str(), sound.channels, sound.sampleRate, audio::kMinSampleRate, audio::kMaxSampleRate);
+    Tell("AVI source: \"%s\": its sound (%d channels at %d Hz) is beyond what the sound output plays "
+         "(mono or stereo, %u to %u Hz), playing silently",
+         path.c_str(), sound.channels, sound.sampleRate, audio::kMinSampleRate, audio::kMaxSampleRate);
     audio_.reset();
     return true;
   }
@@ -132,6 +149,15 @@ bool AviFileSource::Open(const char* name) {
   chunkBytes_ = std::max<uint32_t>(1, sampleRate_ / 4) * bytesPerSample_;
   readBuffer_.assign(chunkBytes_, 0);
   return true;
+}
+
+void AviFileSource::Tell(const char* format, ...) {
+  char line[1024];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  AviLogOncePerFile(path_, line);
 }
 
 bool AviFileSource::DeviceTakes(uint32_t width, uint32_t height) {
@@ -209,8 +235,8 @@ bool AviFileSource::StartSound() {
   audio::SoundResult result;
   sound_ = device->CreateSoundBuffer(desc, &result);
   if (!sound_) {
-    AviLog("AVI source: no sound buffer (%d channels at %u Hz), playing silently", desc.format.channels,
-           sampleRate_);
+    Tell("AVI source: no sound buffer (%d channels at %u Hz), playing silently", desc.format.channels,
+         sampleRate_);
     return false;
   }
   soundActive_ = 1;
@@ -238,6 +264,8 @@ void AviFileSource::StreamAudio(int64_t samples) {
       got += more;
     }
   }
+  const std::string notice = audio_->TakeNotice();
+  if (!notice.empty()) Tell("AVI source: \"%s\": %s", path_.c_str(), notice.c_str());
   // A short read is padded with silence, so the writer keeps its lead.
   std::memset(out + got * bytesPerSample_, 0, static_cast<size_t>((samples - got) * bytesPerSample_));
   WriteSound(out, static_cast<uint32_t>(samples * bytesPerSample_));
@@ -287,18 +315,17 @@ void AviFileSource::StepAudio(uint32_t milliseconds) {
   }
 }
 
-bool AviFileSource::DecodeFrame(int64_t index, bool* locked, void** bits, int32_t* pitch) {
+int64_t AviFileSource::DecodeFrame(int64_t index, int64_t budget, bool* locked, void** bits, int32_t* pitch) {
   if (!*locked) {
     gfx::LockedRect rect;
     const gfx::Result r = staging_ != nullptr ? staging_->LockRect(&rect, nullptr, gfx::lock::Discard)
                                               : texture_->LockRect(0, &rect, nullptr, gfx::lock::Discard);
-    if (gfx::Failed(r)) return false;
+    if (gfx::Failed(r)) return -1;
     *locked = true;
     *bits = rect.bits;
     *pitch = rect.pitch;
   }
-  ++framesDecoded_;
-  return video_->ReadFrame(index, static_cast<uint8_t*>(*bits), *pitch, media::PixelOrder::BGRX);
+  return video_->ReadFrameWithin(index, budget, static_cast<uint8_t*>(*bits), *pitch, media::PixelOrder::BGRX);
 }
 
 bool AviFileSource::Advance(uint32_t milliseconds, bool* wrapped, bool* newFrame) {
@@ -311,9 +338,11 @@ bool AviFileSource::Advance(uint32_t milliseconds, bool* wrapped, bool* newFrame
   void* bits = nullptr;
   int32_t pitch = 0;
   int64_t target = 0;
+  const int64_t workBefore = video_->PacketsDecoded();
+  auto budget = [&] { return kMostPacketsDecodedPerStep - (video_->PacketsDecoded() - workBefore); };
   if (milliseconds == 0) {
     // Past the end (loop off, retriggered without a restart) the last frame stays.
-    decoded |= DecodeFrame(std::min(nextFrame_, frameCount_ - 1), &locked, &bits, &pitch);
+    decoded |= DecodeFrame(std::min(nextFrame_, frameCount_ - 1), budget(), &locked, &bits, &pitch) >= 0;
   } else {
     playTimeMs_ += milliseconds;
     target = static_cast<int64_t>(static_cast<double>(playTimeMs_) * framesPerSecond_ * 0.001 + 0.5);
@@ -328,7 +357,7 @@ bool AviFileSource::Advance(uint32_t milliseconds, bool* wrapped, bool* newFrame
     }
     if (target < nextFrame_) {
       nextFrame_ = 0;
-      decoded |= DecodeFrame(0, &locked, &bits, &pitch);
+      decoded |= DecodeFrame(0, budget(), &locked, &bits, &pitch) >= 0;
     }
     StepAudio(milliseconds);
   }
@@ -336,13 +365,22 @@ bool AviFileSource::Advance(uint32_t milliseconds, bool* wrapped, bool* newFrame
   // those the reader goes to the target's frame itself (decoding on or
   // seeking, whichever keeps the chain of frames after a key frame whole),
   // as a rate or length from a damaged header can ask for millions in one
-  // step and stall the show.
+  // step and stall the show. Either way the step's packets are bounded:
+  // where they run out the frame reached shows, as players drop frames, and
+  // the next steps go on from it.
   const int64_t end = std::min(target, frameCount_);
-  if (end - nextFrame_ > kMostFramesDecodedInOrder) nextFrame_ = end - 1;
-  while (nextFrame_ < target && nextFrame_ < frameCount_) {
-    decoded |= DecodeFrame(nextFrame_, &locked, &bits, &pitch);
+  if (end - nextFrame_ > kMostFramesDecodedInOrder) {
+    const int64_t shown = DecodeFrame(end - 1, budget(), &locked, &bits, &pitch);
+    decoded |= shown >= 0;
+    nextFrame_ = shown >= 0 ? shown + 1 : end;
+  }
+  while (nextFrame_ < end && budget() > 0) {
+    const int64_t shown = DecodeFrame(nextFrame_, budget(), &locked, &bits, &pitch);
+    decoded |= shown >= 0;
+    if (shown >= 0 && shown < nextFrame_) break;  // the packets ran out short of it
     ++nextFrame_;
   }
+  framesDecoded_ += video_->PacketsDecoded() - workBefore;
   if (locked) {
     if (staging_ != nullptr) {
       staging_->UnlockRect();

@@ -4,6 +4,7 @@
 // stream streamed through a looping sound buffer with volume and pan.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "lv/source.h"
@@ -64,7 +65,7 @@ class AviFileSource final : public Source {
   uint32_t TextureHeight() const { return textureHeight_; }
   bool UsesStagingSurface() const { return staging_ != nullptr; }
   audio::SoundBuffer* GetSoundBuffer() const { return sound_.get(); }
-  // Frames handed to the reader since the source was made.
+  // Packets of video decoded since the source was made: its decode work.
   int64_t FramesDecoded() const { return framesDecoded_; }
 
  private:
@@ -84,13 +85,19 @@ class AviFileSource final : public Source {
   // read buffer and writes them to the sound buffer, padded with silence.
   void StreamAudio(int64_t samples);
   void WriteSound(const uint8_t* bytes, uint32_t count);
-  // Decodes frame `index` into the locked destination, locking it first.
-  bool DecodeFrame(int64_t index, bool* locked, void** bits, int32_t* pitch);
+  // Decodes frame `index` into the locked destination, locking it first,
+  // within `budget` packets; the index of the frame it wrote (short of
+  // `index` where the packets ran out), -1 for none.
+  int64_t DecodeFrame(int64_t index, int64_t budget, bool* locked, void** bits, int32_t* pitch);
+  // Logs a line about the open file, once until the file changes.
+  void Tell(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   uint8_t loop_ = 1;
   uint8_t soundActive_ = 0;
   uint8_t powerOfTwo_ = 0;
   uint8_t option_ = 0;
+
+  std::string path_;
 
   // Video.
   std::unique_ptr<media::VideoStreamReader> video_;

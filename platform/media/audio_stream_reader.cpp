@@ -15,9 +15,25 @@ extern "C" {
 namespace media {
 namespace {
 
+// Beyond these a decoded frame is not converted: more channels than any
+// recording holds, or more samples than a few seconds at the highest rate
+// (a frame of a few samples claiming a rate of 7 Hz would make millions).
+constexpr int kMostChannels = 16;
+constexpr int64_t kMostSamplesPerFrame = int64_t{1} << 20;
+
+// What a converter was made for.
+struct FrameFormat {
+  int rate = 0;
+  int format = -1;
+  AVChannelLayout layout{};
+};
+
 class FfmpegAudioStreamReader final : public AudioStreamReader {
  public:
-  ~FfmpegAudioStreamReader() override { av_channel_layout_uninit(&outputLayout_); }
+  ~FfmpegAudioStreamReader() override {
+    av_channel_layout_uninit(&outputLayout_);
+    av_channel_layout_uninit(&madeFor_.layout);
+  }
 
   AudioOpenResult Open(const std::string& path, std::string* error) {
     input_ = ffmpeg::OpenInput(path, AVMEDIA_TYPE_AUDIO, &streamIndex_, error);
@@ -62,6 +78,13 @@ class FfmpegAudioStreamReader final : public AudioStreamReader {
   }
 
   const AudioStreamInfo& Info() const override { return info_; }
+
+  std::string TakeNotice() override {
+    if (noticeTold_) return {};
+    noticeTold_ = !notice_.empty();
+    return notice_;
+  }
+  int64_t FramesSkipped() const override { return framesSkipped_; }
 
   int64_t Read(int64_t first, int64_t count, void* out) override {
     if (first < 0 || count <= 0 || !out || first >= info_.length) return 0;
@@ -129,27 +152,97 @@ class FfmpegAudioStreamReader final : public AudioStreamReader {
     }
   }
 
+  // Converts the frame just decoded into pending_. A frame unlike the one
+  // the converter was made for (a joined clip's second part, a broadcast
+  // switching channel layouts, a lossless stream changing rate) gets a
+  // converter of its own, after the old one has handed over what it held;
+  // one beyond what the output plays is passed over. False only when no
+  // converter can be made.
   bool AppendFrame() {
     if (decodedPosition_ < 0) decodedPosition_ = SampleOf(frame_->best_effort_timestamp).value_or(position_);
-    if (!resampler_) {
-      SwrContext* raw = nullptr;
-      if (swr_alloc_set_opts2(&raw, &outputLayout_, AV_SAMPLE_FMT_S16, info_.sampleRate, &frame_->ch_layout,
-                              static_cast<AVSampleFormat>(frame_->format), frame_->sample_rate, 0, nullptr) < 0)
-        return false;
-      resampler_.reset(raw);
-      if (swr_init(raw) < 0) return false;
+    const AVFrame& frame = *frame_;
+    if (!Playable(frame)) {
+      ++framesSkipped_;
+      if (notice_.empty())
+        notice_ = "sound frames beyond what the output plays are passed over (the first: " +
+                  std::to_string(frame.ch_layout.nb_channels) + " channels at " + std::to_string(frame.sample_rate) +
+                  " Hz, " + std::to_string(frame.nb_samples) + " samples)";
+      return true;
     }
-    const int room = swr_get_out_samples(resampler_.get(), frame_->nb_samples);
+    if (!resampler_ || !MadeFor(frame)) {
+      Drain();
+      if (!MakeResampler(frame)) return false;
+    }
+    return Convert(const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
+  }
+
+  // Within the output's rates, with channels a converter takes, and making
+  // no more than kMostSamplesPerFrame converted samples: nothing is sized
+  // from a frame's own claims beyond these.
+  bool Playable(const AVFrame& frame) const {
+    const int channels = frame.ch_layout.nb_channels;
+    if (frame.sample_rate < static_cast<int>(audio::kMinSampleRate) ||
+        frame.sample_rate > static_cast<int>(audio::kMaxSampleRate) || channels < 1 ||
+        channels > kMostChannels || frame.nb_samples <= 0 ||
+        av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame.format)) <= 0 ||
+        av_channel_layout_check(&frame.ch_layout) == 0)
+      return false;
+    const int64_t made = av_rescale_rnd(frame.nb_samples, info_.sampleRate, frame.sample_rate, AV_ROUND_UP);
+    return made <= kMostSamplesPerFrame;
+  }
+
+  bool MadeFor(const AVFrame& frame) const {
+    return frame.sample_rate == madeFor_.rate && frame.format == madeFor_.format &&
+           av_channel_layout_compare(&frame.ch_layout, &madeFor_.layout) == 0;
+  }
+
+  bool MakeResampler(const AVFrame& frame) {
+    resampler_.reset();
+    av_channel_layout_uninit(&madeFor_.layout);
+    SwrContext* raw = nullptr;
+    if (swr_alloc_set_opts2(&raw, &outputLayout_, AV_SAMPLE_FMT_S16, info_.sampleRate,
+                            const_cast<AVChannelLayout*>(&frame.ch_layout),
+                            static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr) < 0)
+      return false;
+    resampler_.reset(raw);
+    // Mono against stereo keeps its level: one channel goes whole to both
+    // sides, and two are averaged into one (the default mix would lower the
+    // first by 3 dB and raise the second by as much).
+    const int from = frame.ch_layout.nb_channels, to = outputLayout_.nb_channels;
+    if (from == 1 && to == 2) {
+      const double matrix[2] = {1.0, 1.0};
+      swr_set_matrix(raw, matrix, 1);
+    } else if (from == 2 && to == 1) {
+      const double matrix[2] = {0.5, 0.5};
+      swr_set_matrix(raw, matrix, 2);
+    }
+    if (swr_init(raw) < 0) {
+      resampler_.reset();
+      return false;
+    }
+    madeFor_.rate = frame.sample_rate;
+    madeFor_.format = frame.format;
+    return av_channel_layout_copy(&madeFor_.layout, &frame.ch_layout) >= 0;
+  }
+
+  // Hands over what the converter still holds (the tail of its filter).
+  void Drain() {
+    if (resampler_) Convert(nullptr, 0);
+  }
+
+  // Converts `count` input samples (none: what the converter holds) and
+  // appends them to pending_, less what lies before the read position.
+  bool Convert(const uint8_t** planes, int count) {
+    const int room = swr_get_out_samples(resampler_.get(), count);
     if (room <= 0) return true;
-    std::vector<int16_t> converted(static_cast<size_t>(room) * info_.channels);
-    uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(converted.data())};
-    const int made = swr_convert(resampler_.get(), planes, room, const_cast<const uint8_t**>(frame_->extended_data),
-                                 frame_->nb_samples);
+    converted_.resize(static_cast<size_t>(room) * info_.channels);
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(converted_.data())};
+    const int made = swr_convert(resampler_.get(), out, room, planes, count);
     if (made < 0) return false;
     const int64_t skip = std::clamp<int64_t>(position_ - decodedPosition_, 0, made);
     decodedPosition_ += made;
-    pending_.insert(pending_.end(), converted.begin() + skip * info_.channels,
-                    converted.begin() + static_cast<int64_t>(made) * info_.channels);
+    pending_.insert(pending_.end(), converted_.begin() + skip * info_.channels,
+                    converted_.begin() + static_cast<int64_t>(made) * info_.channels);
     return true;
   }
 
@@ -176,6 +269,8 @@ class FfmpegAudioStreamReader final : public AudioStreamReader {
   ffmpeg::FramePtr frame_;
   ffmpeg::PacketPtr packet_;
   ffmpeg::ResamplerPtr resampler_;
+  FrameFormat madeFor_;
+  std::vector<int16_t> converted_;
   AVChannelLayout outputLayout_{};
   AVRational sampleTime_{1, 1};
   int64_t startTime_ = 0;
@@ -185,6 +280,9 @@ class FfmpegAudioStreamReader final : public AudioStreamReader {
   int64_t position_ = 0;          // where the next Read continues
   int64_t decodedPosition_ = -1;  // sample the decoder hands out next; -1 just after a seek
   bool endOfFile_ = false;
+  int64_t framesSkipped_ = 0;
+  std::string notice_;
+  bool noticeTold_ = false;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/media/video_stream_reader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -22,6 +24,9 @@ constexpr int kConvertedRowAlignment = 64;
 // Up to this many frames ahead, decoding on beats seeking: a key frame just
 // ahead can be shown after frames that need the group before it.
 constexpr int64_t kDecodeOnFrames = 16;
+
+// Sides of a decoded picture beyond any texture a device makes.
+constexpr int kLargestSide = 16384;
 
 // A packet handed to a decoder that reorders frames: its place in the file
 // (none for a packet without a timestamp) and whether it holds a picture
@@ -86,15 +91,24 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
   const VideoStreamInfo& Info() const override { return info_; }
 
   bool ReadFrame(int64_t index, uint8_t* pixels, int pitch, PixelOrder order) override {
-    if (index < 0 || index >= info_.frameCount || !pixels || std::abs(pitch) < info_.width * 4) return false;
+    return ReadFrameWithin(index, INT64_MAX, pixels, pitch, order) >= 0;
+  }
+
+  int64_t ReadFrameWithin(int64_t index, int64_t budget, uint8_t* pixels, int pitch, PixelOrder order) override {
+    if (index < 0 || index >= info_.frameCount || !pixels || std::abs(pitch) < info_.width * 4) return -1;
+    budgetEnd_ = budget > INT64_MAX - packetsDecoded_ ? INT64_MAX : packetsDecoded_ + std::max<int64_t>(budget, 1);
+    reached_ = true;
     if (!haveFrame_ || index != currentIndex_) {
       const bool ahead = haveFrame_ && index > currentIndex_;
       const bool decodeOn =
           ahead && (index - currentIndex_ <= kDecodeOnFrames || KeyFrameAtOrBefore(index) <= currentIndex_);
-      if (decodeOn ? !DecodeUntil(index) : !SeekTo(index)) return false;
+      if (decodeOn ? !DecodeUntil(index) : !SeekTo(index)) return -1;
     }
-    return Convert(pixels, pitch, order);
+    if (!Convert(pixels, pitch, order)) return -1;
+    return reached_ ? index : currentIndex_;
   }
+
+  int64_t PacketsDecoded() const override { return packetsDecoded_; }
 
  private:
   int64_t TimestampOf(int64_t index) const {
@@ -183,10 +197,15 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
 
   // Makes frame_ the last frame at or before `target` in showing order: the
   // frame itself, or the one a skipped or empty frame repeats. The first
-  // frame after it waits in next_ for the next read.
+  // frame after it waits in next_ for the next read. Once the packets of
+  // the read's budget are decoded, the frame reached stands (reached_ false).
   bool DecodeUntil(int64_t target) {
     for (;;) {
       if (!havePending_) {
+        if (haveFrame_ && packetsDecoded_ >= budgetEnd_) {
+          reached_ = false;
+          return true;
+        }
         int result = ReceiveNext();
         if (result == AVERROR_EOF) return haveFrame_;  // the last frame stands for any after it
         if (result < 0) return false;
@@ -208,7 +227,12 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
     for (;;) {
       int result = avcodec_receive_frame(decoder_.get(), next_.get());
       if (result == 0) {
-        if (Place(&pendingIndex_)) {
+        // A picture of no size, or larger than any texture, is passed over;
+        // any other change of size or pixel format between frames is
+        // converted to the stream's own size.
+        const bool showable = next_->width > 0 && next_->height > 0 && next_->width <= kLargestSide &&
+                              next_->height <= kLargestSide && next_->format >= 0;
+        if (showable && Place(&pendingIndex_)) {
           havePending_ = true;
           return 0;
         }
@@ -278,6 +302,7 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
         const bool bidirectional = reorders_ && IsBidirectional(*packet_);
         // A damaged packet is dropped; the decoder goes on with the next.
         result = avcodec_send_packet(decoder_.get(), packet_.get());
+        if (result >= 0) ++packetsDecoded_;
         if (result >= 0 && reorders_) sent_.push_back({IndexOf(packet_->pts), bidirectional});
       }
       av_packet_unref(packet_.get());
@@ -341,6 +366,9 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
   int64_t pendingIndex_ = -1;
   int64_t lastIndex_ = -1;
   int64_t landing_ = AV_NOPTS_VALUE;  // timestamp of the first packet read since the seek
+  int64_t packetsDecoded_ = 0;
+  int64_t budgetEnd_ = INT64_MAX;  // packetsDecoded_ at which the read in progress stops
+  bool reached_ = true;            // the read in progress got to its frame
   std::deque<SentPacket> sent_;
 };
 

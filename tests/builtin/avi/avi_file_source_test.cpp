@@ -17,6 +17,7 @@
 #include "host/lorvane_host.h"
 #include "platform/audio/sound_device.h"
 #include "registry/plug_registry.h"
+#include "sound_clips.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ class AviSource : public gfx::test::DeviceTest {
     host.roundToNearestPow2 = false;
     lv::RegisterAviSourceKind(registry);
     g_logLines.clear();
+    lv::ForgetAviFileLines();
     lv::SetAviLogSink(&CaptureLog);
   }
   void TearDown() override {
@@ -281,6 +283,89 @@ TEST_F(AviSource, AHeadersRateAndLengthCannotMakeOneStepDecodeThousands) {
   EXPECT_EQ(FrameShown(source), 9);
 }
 
+// 1080p frames behind one key frame, under a header claiming 72,500 frames
+// a second: 40 ms asks for 2,900 frames, and a file with one key frame can
+// only be decoded on. Each step decodes a bounded number, shows the frame
+// it reached, and the next steps catch up; the rate is told once.
+TEST_F(AviSource, AHeadersRateCostsBoundedDecodeWorkEvenWithOneKeyFrame) {
+  const std::string path = folder.File("fast.avi");
+  media::testing::SoundClipRecipe recipe;
+  recipe.videoEncoder = "mpeg4";
+  recipe.pixelFormat = AV_PIX_FMT_YUV420P;
+  recipe.width = 1920;
+  recipe.height = 1080;
+  recipe.frames = 60;
+  recipe.keyFrameEvery = 600;
+  ASSERT_EQ(media::testing::WriteSoundClip(path, recipe), "");
+  std::vector<uint8_t> bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto strh = std::search(bytes.begin(), bytes.end(), "strh", "strh" + 4);
+  ASSERT_NE(strh, bytes.end());
+  const uint32_t scale = 1, rate = 72500;
+  std::memcpy(&*(strh + 8 + 20), &scale, 4);
+  std::memcpy(&*(strh + 8 + 24), &rate, 4);
+  media::testing::WriteFile(path, bytes);
+
+  std::unique_ptr<lv::Source> again(host.CreateSource(path.c_str(), 0));
+  ASSERT_TRUE(again);
+  again.reset();
+  std::unique_ptr<lv::Source> opened(host.CreateSource(path.c_str(), 0));
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(g_logLines.size(), 1u);
+  EXPECT_NE(g_logLines[0].find("claims 72500 frames a second, beyond what any camera writes"), std::string::npos)
+      << g_logLines[0];
+  auto& source = static_cast<lv::AviFileSource&>(*opened);
+  source.SetOption0(0);
+  source.Restart();
+  source.SetVolume(100);
+  source.SetPan(64);
+  ASSERT_TRUE(source.Attach(100));
+  bool wrapped, fresh;
+  ASSERT_TRUE(source.Advance(0, &wrapped, &fresh));
+  EXPECT_EQ(FrameShown(source), 0);
+  int64_t most = 0;
+  int steps = 0;
+  for (; steps < 20 && FrameShown(source) != 59 % media::testing::kDistinctFrames; ++steps) {
+    const int64_t before = source.FramesDecoded();
+    ASSERT_TRUE(source.Advance(40, &wrapped, &fresh));
+    most = std::max(most, source.FramesDecoded() - before);
+  }
+  RecordProperty("most_packets_decoded_in_one_advance", static_cast<int>(most));
+  RecordProperty("advances_to_the_last_frame", steps);
+  EXPECT_GT(most, 0);
+  EXPECT_LE(most, 24);
+  EXPECT_GE(steps, 2);  // it caught up over steps
+  EXPECT_LT(steps, 20);
+  EXPECT_EQ(FrameShown(source), 59 % media::testing::kDistinctFrames);
+}
+
+// An MP4 named .avi is refused with its reason once, however often a patch
+// tries it again, until the file changes.
+TEST_F(AviSource, AFilesRefusalIsLoggedOnceUntilItChanges) {
+  const std::string path = folder.File("clip.avi");
+  media::testing::SoundClipRecipe mp4;
+  mp4.muxer = "mp4";
+  mp4.videoEncoder = "mpeg4";
+  mp4.pixelFormat = AV_PIX_FMT_YUV420P;
+  mp4.frames = 3;
+  ASSERT_EQ(media::testing::WriteSoundClip(path, mp4), "");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(host.CreateSource(path.c_str(), 0), nullptr);
+  ASSERT_EQ(g_logLines.size(), 1u);
+  EXPECT_NE(g_logLines[0].find("is not an AVI file"), std::string::npos) << g_logLines[0];
+
+  mp4.frames = 5;
+  ASSERT_EQ(media::testing::WriteSoundClip(path, mp4), "");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(host.CreateSource(path.c_str(), 0), nullptr);
+  EXPECT_EQ(g_logLines.size(), 2u);
+
+  std::remove(path.c_str());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(host.CreateSource(path.c_str(), 0), nullptr);
+  EXPECT_EQ(g_logLines.size(), 3u);
+}
+
 TEST_F(AviSource, ReleasingDeviceObjectsClosesTheFile) {
   auto source = OpenClip(TestClip(16, 8));
   ASSERT_TRUE(source);
@@ -457,6 +542,102 @@ TEST_F(AviSound, ARateBeyondTheOutputPlaysThePictureSilentlyInBoundedMemory) {
   ASSERT_TRUE(source->Attach(1));
   ASSERT_NE(source->GetSoundBuffer(), nullptr);
   EXPECT_EQ(source->GetSoundBuffer()->Size(), 2u * (audio::kMaxSampleRate / 4) * 4);
+}
+
+// Two clips joined with their packets copied, as performers join them: MP3
+// sound stereo at 44.1 kHz (0.3 s) then mono at 8 kHz (2 s), pictures of
+// two sizes and pixel formats. Started as a showing plug-in starts it, the second part plays
+// at its own pitch and level, and its pictures show at the clip's size.
+TEST_F(AviSound, AJoinedClipPlaysItsSecondPartAtItsOwnPitch) {
+  if (!avcodec_find_encoder_by_name("libmp3lame")) GTEST_SKIP() << "this FFmpeg has no MP3 encoder";
+  const std::string first = folder.File("first.avi"), second = folder.File("second.avi"),
+                    joined = folder.File("joined.avi");
+  media::testing::SoundClipRecipe one{"libmp3lame", 44100, 2, 440, 0.3};
+  media::testing::SoundClipRecipe two{"libmp3lame", 8000, 1, 600, 2};
+  two.width = 48;
+  two.height = 36;
+  two.pixelFormat = AV_PIX_FMT_YUVJ422P;
+  ASSERT_EQ(media::testing::WriteSoundClip(first, one), "");
+  ASSERT_EQ(media::testing::WriteSoundClip(second, two), "");
+  ASSERT_EQ(media::testing::JoinClips(joined, {first, second}), "");
+
+  audio::NullSoundDevice output(44100);
+  host.directSound = &output;
+  std::unique_ptr<lv::Source> opened(host.CreateSource(joined.c_str(), 0));
+  ASSERT_TRUE(opened);
+  auto& source = static_cast<lv::AviFileSource&>(*opened);
+  source.Restart();
+  source.SetVolume(127);
+  source.SetPan(64);
+  ASSERT_TRUE(source.Attach(127));
+  ASSERT_NE(source.GetSoundBuffer(), nullptr);
+  bool wrapped, fresh;
+  ASSERT_TRUE(source.Advance(0, &wrapped, &fresh));
+  // 1.4 s in 40 ms steps, the output taking what each step wrote.
+  std::vector<int16_t> heard;
+  std::vector<float> mixed(2 * 1764);
+  for (int step = 0; step < 35; ++step) {
+    ASSERT_TRUE(source.Advance(40, &wrapped, &fresh));
+    output.Render(mixed.data(), 1764);
+    for (float v : mixed) heard.push_back(static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767)));
+  }
+  // A picture of the second part, whole at the clip's size.
+  const media::testing::Picture shown = TexturePicture(source);
+  EXPECT_LT(media::testing::QuadrantDifference(shown, FrameColours(media::testing::ClosestFrame(shown)), 8), 24);
+  auto window = [&](double from, double to) {
+    return std::vector<int16_t>(heard.begin() + 2 * static_cast<size_t>(from * 44100),
+                                heard.begin() + 2 * static_cast<size_t>(to * 44100));
+  };
+  const std::vector<int16_t> firstPart = window(0.15, 0.3), secondPart = window(0.7, 1.3);
+  for (int channel = 0; channel < 2; ++channel) {
+    SCOPED_TRACE("channel " + std::to_string(channel));
+    EXPECT_NEAR(media::testing::ToneFrequency(firstPart, 2, channel, 44100), 440, 440 * 0.02);
+    EXPECT_NEAR(media::testing::ToneFrequency(secondPart, 2, channel, 44100), 600, 600 * 0.02);
+    EXPECT_NEAR(media::testing::PeakLevel(secondPart, 2, channel), media::testing::kToneLevel, 0.12);
+  }
+  EXPECT_TRUE(g_logLines.empty()) << g_logLines[0];
+}
+
+// A FLAC sound turning from 196 kHz to 7 Hz and back: the 7 Hz frames are
+// passed over with one line (however often the clip is started), the rest
+// plays at its pitch, and nothing is sized from the 7 Hz frames' claims.
+TEST_F(AviSound, ASoundWhoseRateChangesMidStreamPlaysInBoundedMemory) {
+  const std::string fast = folder.File("fast.avi"), slow = folder.File("slow.avi"),
+                    joined = folder.File("joined.avi");
+  ASSERT_EQ(media::testing::WriteSoundClip(fast, {"flac", 196000, 2, 1000, 0.3}), "");
+  media::testing::SoundClipRecipe slowRecipe{"flac", 7, 1, 1, 200};
+  slowRecipe.frames = 4;
+  ASSERT_EQ(media::testing::WriteSoundClip(slow, slowRecipe), "");
+  ASSERT_EQ(media::testing::JoinClips(joined, {fast, slow, fast}), "");
+
+  audio::NullSoundDevice output(44100);
+  host.directSound = &output;
+  ResetPeakResident();
+  const long before = StatusKb("VmRSS");
+  std::vector<float> mixed(2 * 1764);
+  for (int note = 0; note < 3; ++note) {
+    std::unique_ptr<lv::Source> opened(host.CreateSource(joined.c_str(), 0));
+    ASSERT_TRUE(opened);
+    auto& source = static_cast<lv::AviFileSource&>(*opened);
+    source.Restart();
+    ASSERT_TRUE(source.Attach(127));
+    ASSERT_NE(source.GetSoundBuffer(), nullptr);
+    bool wrapped, fresh;
+    ASSERT_TRUE(source.Advance(0, &wrapped, &fresh));
+    std::vector<int16_t> heard;
+    for (int step = 0; step < 25; ++step) {
+      ASSERT_TRUE(source.Advance(40, &wrapped, &fresh));
+      output.Render(mixed.data(), 1764);
+      for (float v : mixed) heard.push_back(static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767)));
+    }
+    const std::vector<int16_t> tone(heard.begin() + 2 * 4410, heard.begin() + 2 * 11025);
+    EXPECT_NEAR(media::testing::ToneFrequency(tone, 2, 0, 44100), 1000, 1000 * 0.02);
+  }
+  const long grownKb = StatusKb("VmHWM") - before;
+  RecordProperty("peak_growth_kb", grownKb);
+  EXPECT_LT(grownKb, 64 * 1024);
+  ASSERT_EQ(g_logLines.size(), 1u);
+  EXPECT_NE(g_logLines[0].find("passed over (the first: 1 channels at 7 Hz"), std::string::npos) << g_logLines[0];
 }
 
 }  // namespace

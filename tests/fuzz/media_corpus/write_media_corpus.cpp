@@ -1,10 +1,13 @@
 // Writes the seed corpora of the media fuzzers the way users make their
 // files: through FFmpeg's own encoders and muxers. AVI files of a few frames
 // (B-frames, intra-only and lossless codecs, with and without sound in PCM,
-// MP2 and ADPCM) go to <avi folder>; WAV files (mono, stereo, the rates the
-// audio input takes, the extensible header, and formats it refuses) go to
-// <wav folder>. Each file is a few kilobytes, so the fuzzers start from
-// whole, valid structures.
+// MP2, ADPCM, MP3, FLAC, AAC and AC-3 at several rates and layouts, and
+// clips joined as FFmpeg's concat demuxer joins them with their packets
+// copied, so that the sound changes rate and channels inside the file) go to
+// <avi folder>; WAV files (mono, stereo, the rates the audio input takes,
+// the extensible header, and formats it refuses) go to <wav folder>. Each
+// file is a few kilobytes, so the fuzzers start from whole, valid
+// structures.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -15,6 +18,7 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -116,6 +120,14 @@ class Writer {
     av_channel_layout_default(&sound_->ch_layout, recipe.channels);
     sound_->time_base = {1, recipe.rate};
     sound_->bit_rate = recipe.rate * recipe.channels * 2;
+    // Lossy encoders take the rates they know, not that of PCM.
+    if (std::strcmp(recipe.encoder, "libmp3lame") == 0 || std::strcmp(recipe.encoder, "aac") == 0 ||
+        std::strcmp(recipe.encoder, "ac3") == 0)
+      sound_->bit_rate = recipe.channels * (recipe.rate <= 16000 ? 24000 : 64000);
+    // FFmpeg's AVI reader hands FLAC over in pieces of at most 4 KB, which its
+    // decoder takes only as whole frames.
+    if (std::strcmp(recipe.encoder, "flac") == 0) sound_->frame_size = 1024;
+    sound_->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
     if (avcodec_open2(sound_, codec, nullptr) < 0) return "cannot open the sound encoder";
     soundStream_ = avformat_new_stream(output_, nullptr);
     soundStream_->time_base = sound_->time_base;
@@ -158,6 +170,8 @@ class Writer {
             samples_->data[0][s * channels + c] = static_cast<uint8_t>(128 + value * 127);
           } else if (sound_->sample_fmt == AV_SAMPLE_FMT_S16P) {
             reinterpret_cast<int16_t*>(samples_->data[c])[s] = static_cast<int16_t>(value * 32767);
+          } else if (sound_->sample_fmt == AV_SAMPLE_FMT_FLTP) {
+            reinterpret_cast<float*>(samples_->data[c])[s] = static_cast<float>(value);
           } else {
             reinterpret_cast<int16_t*>(samples_->data[0])[s * channels + c] = static_cast<int16_t>(value * 32767);
           }
@@ -201,6 +215,32 @@ const FileRecipe kAviFiles[] = {
     {"h264_bf3_pcm_mono.avi", "avi", {"libx264", AV_PIX_FMT_YUV420P, 3}, {"pcm_s16le", AV_SAMPLE_FMT_S16, 8000, 1}},
     {"huffyuv_u8.avi", "avi", {"huffyuv", AV_PIX_FMT_YUV422P}, {"pcm_u8", AV_SAMPLE_FMT_U8, 11025, 1}},
     {"ffv1.avi", "avi", {"ffv1", AV_PIX_FMT_YUV420P}, {}},
+    {"mjpeg_mp3_stereo_44100.avi", "avi", {"mjpeg", AV_PIX_FMT_YUVJ420P}, {"libmp3lame", AV_SAMPLE_FMT_S16P, 44100, 2}},
+    {"mjpeg_mp3_mono_8000.avi", "avi", {"mjpeg", AV_PIX_FMT_YUVJ420P}, {"libmp3lame", AV_SAMPLE_FMT_S16P, 8000, 1}},
+    {"mjpeg_mp3_mono_22050.avi", "avi", {"mjpeg", AV_PIX_FMT_YUVJ420P}, {"libmp3lame", AV_SAMPLE_FMT_S16P, 22050, 1}},
+    {"mjpeg_flac_stereo_48000.avi", "avi", {"mjpeg", AV_PIX_FMT_YUVJ420P}, {"flac", AV_SAMPLE_FMT_S16, 48000, 2}},
+    {"mjpeg_flac_mono_22050.avi", "avi", {"mjpeg", AV_PIX_FMT_YUVJ420P}, {"flac", AV_SAMPLE_FMT_S16, 22050, 1}},
+    {"mjpeg_flac_stereo_196000.avi", "avi", {"mjpeg", AV_PIX_FMT_YUVJ420P}, {"flac", AV_SAMPLE_FMT_S16, 196000, 2}, 1},
+    {"mjpeg_aac_stereo_44100.avi", "avi", {"mjpeg", AV_PIX_FMT_YUVJ420P}, {"aac", AV_SAMPLE_FMT_FLTP, 44100, 2}},
+    {"mjpeg_aac_mono_22050.avi", "avi", {"mjpeg", AV_PIX_FMT_YUVJ420P}, {"aac", AV_SAMPLE_FMT_FLTP, 22050, 1}},
+    {"mjpeg_ac3_stereo_48000.avi", "avi", {"mjpeg", AV_PIX_FMT_YUVJ420P}, {"ac3", AV_SAMPLE_FMT_FLTP, 48000, 2}},
+    {"mjpeg_ac3_5_1_48000.avi", "avi", {"mjpeg", AV_PIX_FMT_YUVJ420P}, {"ac3", AV_SAMPLE_FMT_FLTP, 48000, 6}},
+    {"mjpeg_ac3_mono_32000.avi", "avi", {"mjpeg", AV_PIX_FMT_YUVJ420P}, {"ac3", AV_SAMPLE_FMT_FLTP, 32000, 1}},
+};
+
+// Clips joined from the files above (first the one whose header the joined
+// file keeps), each part's packets copied as they stand.
+struct JoinRecipe {
+  const char* name;
+  std::vector<const char*> parts;
+};
+
+const JoinRecipe kJoinedFiles[] = {
+    {"joined_mp3_stereo_44100_then_mono_8000.avi", {"mjpeg_mp3_stereo_44100.avi", "mjpeg_mp3_mono_8000.avi"}},
+    {"joined_flac_stereo_48000_then_mono_22050.avi", {"mjpeg_flac_stereo_48000.avi", "mjpeg_flac_mono_22050.avi"}},
+    {"joined_flac_196000_then_48000.avi", {"mjpeg_flac_stereo_196000.avi", "mjpeg_flac_stereo_48000.avi"}},
+    {"joined_ac3_stereo_then_5_1.avi", {"mjpeg_ac3_stereo_48000.avi", "mjpeg_ac3_5_1_48000.avi"}},
+    {"joined_aac_stereo_44100_then_mono_22050.avi", {"mjpeg_aac_stereo_44100.avi", "mjpeg_aac_mono_22050.avi"}},
 };
 
 const FileRecipe kWavFiles[] = {
@@ -229,6 +269,78 @@ bool WriteAll(const std::string& folder, const FileRecipe* begin, const FileReci
   return ok;
 }
 
+// As `ffmpeg -f concat -safe 0 -i list -c copy out.avi`: the concat demuxer
+// reads the parts one after another, every packet is copied, and a packet
+// whose time does not pass the one before is moved on past it, as the
+// ffmpeg tool does.
+std::string Join(const std::string& path, const std::vector<std::string>& parts) {
+  const std::string list = path + ".txt";
+  {
+    std::ofstream out(list);
+    for (const std::string& part : parts) out << "file '" << part << "'\n";
+  }
+  AVFormatContext* input = nullptr;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "safe", "0", 0);
+  const int opened = avformat_open_input(&input, list.c_str(), av_find_input_format("concat"), &options);
+  av_dict_free(&options);
+  std::remove(list.c_str());
+  if (opened < 0) return "the concat demuxer cannot read the list";
+  std::string failure;
+  AVFormatContext* output = nullptr;
+  AVPacket* packet = av_packet_alloc();
+  if (avformat_find_stream_info(input, nullptr) < 0) failure = "no stream information";
+  if (failure.empty() && avformat_alloc_output_context2(&output, nullptr, "avi", path.c_str()) < 0)
+    failure = "no AVI muxer";
+  for (unsigned i = 0; failure.empty() && i < input->nb_streams; ++i) {
+    AVStream* stream = avformat_new_stream(output, nullptr);
+    avcodec_parameters_copy(stream->codecpar, input->streams[i]->codecpar);
+    stream->codecpar->codec_tag = 0;
+    stream->time_base = input->streams[i]->time_base;
+  }
+  if (failure.empty() && avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) failure = "cannot create the file";
+  if (failure.empty() && avformat_write_header(output, nullptr) < 0) failure = "cannot write the header";
+  std::vector<int64_t> lastDts(input->nb_streams, AV_NOPTS_VALUE);
+  while (failure.empty() && av_read_frame(input, packet) >= 0) {
+    av_packet_rescale_ts(packet, input->streams[packet->stream_index]->time_base,
+                         output->streams[packet->stream_index]->time_base);
+    packet->pos = -1;
+    int64_t& last = lastDts[packet->stream_index];
+    if (packet->dts != AV_NOPTS_VALUE && last != AV_NOPTS_VALUE && packet->dts <= last) {
+      packet->dts = last + 1;
+      if (packet->pts != AV_NOPTS_VALUE && packet->pts < packet->dts) packet->pts = packet->dts;
+    }
+    if (packet->dts != AV_NOPTS_VALUE) last = packet->dts;
+    if (av_interleaved_write_frame(output, packet) < 0) failure = "cannot copy a packet";
+    av_packet_unref(packet);
+  }
+  if (failure.empty() && av_write_trailer(output) < 0) failure = "cannot finish the file";
+  av_packet_free(&packet);
+  if (output != nullptr && output->pb != nullptr) avio_closep(&output->pb);
+  avformat_free_context(output);
+  avformat_close_input(&input);
+  return failure;
+}
+
+bool JoinAll(const std::string& folder) {
+  bool ok = true;
+  for (const JoinRecipe& recipe : kJoinedFiles) {
+    std::vector<std::string> parts;
+    for (const char* part : recipe.parts) {
+      const std::string path = folder + "/" + part;
+      if (std::ifstream(path).good()) parts.push_back(path);
+    }
+    if (parts.size() != recipe.parts.size()) continue;  // a part's encoder is missing
+    const std::string path = folder + "/" + recipe.name;
+    const std::string failure = Join(path, parts);
+    if (!failure.empty()) {
+      std::fprintf(stderr, "%s: %s\n", path.c_str(), failure.c_str());
+      ok = false;
+    }
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,7 +349,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   av_log_set_level(AV_LOG_ERROR);
-  const bool avi = WriteAll(argv[1], std::begin(kAviFiles), std::end(kAviFiles));
+  const bool avi = WriteAll(argv[1], std::begin(kAviFiles), std::end(kAviFiles)) && JoinAll(argv[1]);
   const bool wav = WriteAll(argv[2], std::begin(kWavFiles), std::end(kWavFiles));
   return avi && wav ? 0 : 1;
 }

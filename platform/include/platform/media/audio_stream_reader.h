@@ -25,6 +25,13 @@ class AudioStreamReader {
   // bytes); returns how many were read, fewer at the end of the stream and
   // 0 past it. A position other than where the last read ended seeks.
   virtual int64_t Read(int64_t first, int64_t count, void* out) = 0;
+
+  // Sound frames may change rate, channels or sample format inside a stream
+  // (joined clips, broadcasts): each plays at its own pitch and level. Those
+  // beyond what the output plays are passed over; the first of them is
+  // described once, here: empty when there is none or it was told already.
+  virtual std::string TakeNotice() = 0;
+  virtual int64_t FramesSkipped() const = 0;
 };
 
 // Unplayable: the stream declares a rate beyond what a sound output plays

@@ -30,6 +30,19 @@ class VideoStreamReader {
   // to a key frame before it. False for an index out of range or a frame that
   // cannot be decoded.
   virtual bool ReadFrame(int64_t index, uint8_t* pixels, int pitch, PixelOrder order = PixelOrder::BGRX) = 0;
+
+  // As ReadFrame, decoding at most `budget` packets (beyond those a seek
+  // needs for its first picture): when they run out short of `index`, the
+  // frame reached is written. Its index (`index` when the frame was reached
+  // or a frame before it stands for it); -1 when ReadFrame would be false.
+  // A header's frame rate can ask for thousands of frames in one step, and a
+  // file with one key frame can only be decoded on.
+  virtual int64_t ReadFrameWithin(int64_t index, int64_t budget, uint8_t* pixels, int pitch,
+                                  PixelOrder order = PixelOrder::BGRX) = 0;
+
+  // Packets handed to the decoder since the stream was opened: the decode
+  // work done.
+  virtual int64_t PacketsDecoded() const = 0;
 };
 
 // Null when the file can't be read, is not an AVI file, has no video stream
