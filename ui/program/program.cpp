@@ -297,6 +297,11 @@ void Program::Close() {
   }
 }
 
+void Program::CloseUnsaved() {
+  if (lv::Performance* performance = performer_.GetPerformance()) performance->modified = 0;
+  Close();
+}
+
 void Program::BeginShutdown() {
   exitWatch_.Arm();
   // The performance is the render thread's while its pass lasts: with the
