@@ -41,8 +41,8 @@ import subprocess
 import sys
 import time
 
-from program_support import (RunningProgram, WindowManager, assert_log_in_order, centre, click, close_window, wait_focused,
-                             wait_for, xdotool)
+from program_support import (RunningProgram, WindowManager, assert_log_in_order, centre, click, close_window, poll,
+                             screenshot, wait_focused, wait_for, xdotool)
 
 NOTE = 25  # key Q
 FREE_NOTE = 26  # key W: no patch
@@ -334,6 +334,40 @@ def terminate_prompt(program, library, make_project):
         run.cleanup()
 
 
+def region_pixels(box):
+    """The screen's pixels in the box (x, y, w, h)."""
+    x, y, w, h = box
+    return b"".join(row[x * 3:(x + w) * 3] for row in screenshot()[2][y:y + h])
+
+
+def settled_pixels(box, timeout=10):
+    """The box's pixels once two looks a moment apart agree."""
+    last = [region_pixels(box)]
+
+    def look():
+        previous, last[0] = last[0], region_pixels(box)
+        return previous == last[0]
+
+    poll(look, bool, timeout)
+    return last[0]
+
+
+def modify_performance(run):
+    """Raises the priority of the note's patch until the patch list shows it:
+    a click or a key lost on a busy machine is tried again."""
+    controls = run.controls()
+    box = controls["1141"][1]
+    click(*centre(controls["1106"][1]))  # Use Keyboard
+    for _ in range(3):
+        click(*centre(box))  # the patch list takes the keys
+        xdotool("key", "q")  # the Active Note Selector (on) moves to the note's row
+        shown = settled_pixels(box)
+        xdotool("key", "ctrl+Up")
+        if poll(lambda: region_pixels(box) != shown, bool, 10):
+            return
+    raise AssertionError("the patch list never showed a changed priority")
+
+
 def terminate_prompt_twice(program, library, make_project):
     prompt = "Are you sure?"
     run = RunningProgram(program, [library],
@@ -342,8 +376,7 @@ def terminate_prompt_twice(program, library, make_project):
         project = os.path.join(run.folder, "Test.LVP")
         saved = open(project, "rb").read()
         run.open_first_recent()
-        click(*centre(run.controls()["1141"][1]))
-        xdotool("key", "ctrl+Up")  # the row's priority: the performance is modified
+        modify_performance(run)
         run.process.send_signal(signal.SIGTERM)
         wait_window(prompt)
         # Nobody answers. Longer than the exit watch's bound, which a request
