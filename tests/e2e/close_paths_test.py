@@ -313,8 +313,7 @@ def terminate_prompt(program, library, make_project):
                          lambda folder: subprocess.run([make_project, folder, "Test.LVP", str(NOTE)], check=True))
     try:
         run.open_first_recent()
-        click(*centre(run.controls()["1141"][1]))
-        xdotool("key", "ctrl+Up")  # the row's priority: the performance is modified
+        modify_performance(run)
         run.process.send_signal(signal.SIGTERM)
         wait_window(prompt)
         xdotool("key", "Escape")  # Cancel
@@ -353,19 +352,23 @@ def settled_pixels(box, timeout=10):
 
 
 def modify_performance(run):
-    """Raises the priority of the note's patch until the patch list shows it:
-    a click or a key lost on a busy machine is tried again."""
+    """Creates a bank with Create New and its proposed number, and sees the
+    bank number show it: the performance is modified. A click or a key lost
+    on a busy machine is tried again."""
+    title = "Create New Patch"
     controls = run.controls()
-    box = controls["1141"][1]
-    click(*centre(controls["1106"][1]))  # Use Keyboard
+    number = controls["1007"][1]
+    shown = settled_pixels(number)
     for _ in range(3):
-        click(*centre(box))  # the patch list takes the keys
-        xdotool("key", "q")  # the Active Note Selector (on) moves to the note's row
-        shown = settled_pixels(box)
-        xdotool("key", "ctrl+Up")
-        if poll(lambda: region_pixels(box) != shown, bool, 10):
+        if not windows_named(title):
+            click(*centre(controls["1005"][1]))  # Create New
+            if not poll(lambda: windows_named(title), bool, 15):
+                continue
+        wait_focused(wait_window(title))
+        xdotool("key", "Return")
+        if poll(lambda: region_pixels(number) != shown, bool, 10):
             return
-    raise AssertionError("the patch list never showed a changed priority")
+    raise AssertionError("the new bank was never shown")
 
 
 def terminate_prompt_twice(program, library, make_project):
