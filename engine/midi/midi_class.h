@@ -38,8 +38,8 @@ class MidiClass {
   // Opens the named device, or device 0 when no device has that name, and
   // starts input into `performer`. False when nothing could be opened.
   bool Open(const char* name, Performer* performer);
-  // Stops input and closes the device. Closing a port of a sound server's
-  // (JACK) may stall in the server.
+  // Stops input and closes the device. The close of a sound server's (JACK)
+  // port that the server does not answer in time is left to finish by itself.
   void Close();
   // Stops input without closing the device: no message reaches the
   // Performer once this returns. Never waits on the sound server.

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "converting_wave_in.h"
 #include "platform/audio/audio_log.h"
+#include "platform/jack/bounded_close.h"
 #include "platform/jack/server_probe.h"
 #include "platform/jack/server_watch.h"
 
@@ -54,11 +57,35 @@ class JackWaveIn final : public ConvertingWaveIn {
   ~JackWaveIn() override {
     StopConverter();
     if (lostTicket_ != 0) jack::ServerWatch::Instance().Forget(lostTicket_);
-    if (client_ != nullptr) CloseUnlessLost(client_, joined_.life());
+    if (left_) {
+      // The deactivation left waiting on the server holds the client, which
+      // may still call the feed; the join stays with them.
+      (void)joined_.release();
+      return;
+    }
+    if (client_ != nullptr && jack::ServerWatch::Instance().Lost(joined_->life())) {
+      // Its process thread ended with the server.
+      Log("Audio: the input's JACK server has gone; its client is left open");
+      client_ = nullptr;
+    }
+    if (client_ == nullptr) {
+      delete feed_;
+      return;
+    }
+    // The client's process thread reaches nothing of this input from here
+    // on; the feed goes, and the join is released, once the client has closed.
+    Detach();
+    auto close = [client = client_, feed = feed_,
+                  joined = std::shared_ptr<jack::JoinedServer>(std::move(joined_))]() mutable {
+      jack_client_close(client);
+      delete feed;
+      joined.reset();
+    };
+    if (!jack::CloseWithin(jack::kCloseWait, std::move(close))) LogLeft("close");
   }
 
   bool Open(const JackInputDevice& device) {
-    if (joined_.life() == 0) return false;  // no server answers
+    if (joined_->life() == 0) return false;  // no server answers
     client_ = jack::OpenClientQuietly(kInputClientName);
     if (client_ == nullptr) {
       Log("Audio: no JACK server answers the input");
@@ -79,13 +106,13 @@ class JackWaveIn final : public ConvertingWaveIn {
       return false;
     }
     interleaved_.resize(kInterleaveFrames * static_cast<size_t>(channels));
-    if (jack_set_process_callback(client_, &JackWaveIn::ProcessCallback, this) != 0) return false;
+    if (jack_set_process_callback(client_, &JackWaveIn::ProcessCallback, feed_) != 0) return false;
     StartConverter();
     return true;
   }
 
   bool Start() override {
-    if (Lost()) return false;
+    if (left_ || Lost()) return false;
     if (active_) return true;
     if (jack_activate(client_) != 0) {
       Log("Audio: the input's JACK client could not be activated");
@@ -98,19 +125,47 @@ class JackWaveIn final : public ConvertingWaveIn {
 
   void Reset() override {
     // Deactivating waits for a running process callback, so nothing reaches
-    // the ring once it returns.
-    if (active_ && !Lost()) jack_deactivate(client_);
+    // the ring once it returns. A server that does not answer in time keeps
+    // the client active: its process thread is cut off from this input, and
+    // the client with the watch's join is left to the deactivation.
+    if (active_ && !Lost() && !left_) {
+      if (!jack::CloseWithin(jack::kCloseWait, [client = client_] { jack_deactivate(client); })) {
+        Detach();
+        left_ = true;
+        LogLeft("deactivation");
+      }
+    }
     active_ = false;
     ReturnBuffers();
   }
 
   void OnLost(std::function<void()> lost) override {
-    if (joined_.life() != 0 && lostTicket_ == 0)
-      lostTicket_ = jack::ServerWatch::Instance().OnLost(joined_.life(), std::move(lost));
+    if (joined_->life() != 0 && lostTicket_ == 0)
+      lostTicket_ = jack::ServerWatch::Instance().OnLost(joined_->life(), std::move(lost));
   }
 
  private:
-  bool Lost() const { return jack::ServerWatch::Instance().Lost(joined_.life()); }
+  // What the client's process thread reaches this input through. It stays
+  // as long as the client may call, which for a client left to its server
+  // is the life of the process.
+  struct Feed {
+    std::mutex mutex;
+    JackWaveIn* in;
+  };
+
+  bool Lost() const { return jack::ServerWatch::Instance().Lost(joined_->life()); }
+
+  // Cuts the process thread off from this input; a callback in progress
+  // ends first.
+  void Detach() {
+    std::lock_guard lock(feed_->mutex);
+    feed_->in = nullptr;
+  }
+
+  static void LogLeft(const char* what) {
+    Log("Audio: the input's JACK server did not answer its %s within %lld ms; its client is left to it", what,
+        static_cast<long long>(jack::kCloseWait.count()));
+  }
 
   // The device's output ports, in the server's order, feed the input's.
   void ConnectToDevice() {
@@ -127,7 +182,11 @@ class JackWaveIn final : public ConvertingWaveIn {
 
   // Real-time: the ports' samples, interleaved, into the ring.
   static int ProcessCallback(jack_nframes_t frames, void* arg) {
-    auto* in = static_cast<JackWaveIn*>(arg);
+    auto* feed = static_cast<Feed*>(arg);
+    // Never waits: held by the user-interface thread only while it detaches.
+    std::unique_lock lock(feed->mutex, std::try_to_lock);
+    if (!lock.owns_lock() || feed->in == nullptr) return 0;
+    JackWaveIn* in = feed->in;
     const int channels = in->DeviceChannels();
     std::array<const float*, kMaxChannels> planes{};
     for (int c = 0; c < channels; ++c)
@@ -145,8 +204,12 @@ class JackWaveIn final : public ConvertingWaveIn {
   }
 
   // Joined before the client opens, so that a loss after it is seen.
-  jack::JoinedServer joined_;
+  std::unique_ptr<jack::JoinedServer> joined_ = std::make_unique<jack::JoinedServer>();
+  // Freed once the client has closed: its process thread may call into it
+  // until then (for a client left to its server, as long as the process lives).
+  Feed* feed_ = new Feed{{}, this};
   jack_client_t* client_ = nullptr;
+  bool left_ = false;  // the client went to a deactivation its server did not answer
   std::string device_;
   std::array<jack_port_t*, kMaxChannels> ports_{};
   std::vector<float> interleaved_;  // the process callback's

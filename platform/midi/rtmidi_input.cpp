@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "platform/jack/bounded_close.h"
 #include "platform/jack/server_probe.h"
 #include "platform/jack/server_watch.h"
 #include "platform/midi/message_handover.h"
@@ -62,8 +63,12 @@ class RtMidiInputPort final : public InputPort {
       (void)handover_.release();
       return;
     }
-    // The driver thread ends with input_, before the hand-over it calls goes.
-    input_.reset();
+    if (!joined_) {
+      // The driver thread ends with input_, before the hand-over it calls goes.
+      input_.reset();
+      return;
+    }
+    CloseWithinBound();
   }
 
   RtMidiIn& Input() { return *input_; }
@@ -88,6 +93,28 @@ class RtMidiInputPort final : public InputPort {
   Counts Counted() const override { return handover_->Counted(); }
 
  private:
+  // Closes the port and its client within the bound of a close: a server
+  // that does not answer in time leaves them, with the hand-over their
+  // client calls and the watch's join, to the close's own thread.
+  void CloseWithinBound() {
+    // Errors of the close are kept with it, not in this port, which goes.
+    auto closeError = std::make_shared<std::string>();
+    input_->setErrorCallback(&KeepError, closeError.get());
+    auto closing = [closeError, input = std::shared_ptr<RtMidiIn>(std::move(input_)),
+                    handover = std::shared_ptr<MessageHandover>(std::move(handover_)),
+                    joined = std::shared_ptr<jack::JoinedServer>(std::move(joined_))]() mutable {
+      // The client first, whose process thread calls the hand-over; the
+      // watch is released once the client has closed.
+      input.reset();
+      handover.reset();
+      joined.reset();
+    };
+    if (!jack::CloseWithin(jack::kCloseWait, std::move(closing)))
+      Log("MIDI input: the JACK server did not answer the close within %lld ms; its client is left to close "
+          "when it does",
+          static_cast<long long>(jack::kCloseWait.count()));
+  }
+
   // On the driver's real-time thread: stamped and queued, nothing more.
   static void OnMessage(double /*deltaSeconds*/, std::vector<unsigned char>* bytes, void* handover) {
     static_cast<MessageHandover*>(handover)->Receive(bytes->data(), bytes->size());

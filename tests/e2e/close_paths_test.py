@@ -27,6 +27,10 @@ performer's files kept. One scenario per run:
   terminate-prompt SIGTERM with the performance modified: the save prompt's
                    Cancel keeps the program open and the prompt does not come
                    back; a second SIGTERM asks again, and No closes with 0.
+  terminate-prompt-twice  SIGTERM with the performance modified, the save
+                   prompt left unanswered past the exit watch's bound, then
+                   SIGTERM again: the program closes without saving the
+                   project, writes the settings and ends with 0.
 
 Usage: close_paths_test.py <scenario> <lorvan-gpu> <plug-in library> <make_test_project>
 """
@@ -37,8 +41,8 @@ import subprocess
 import sys
 import time
 
-from program_support import (RunningProgram, WindowManager, assert_log_in_order, centre, click, close_window, wait_focused,
-                             wait_for, xdotool)
+from program_support import (RunningProgram, WindowManager, assert_log_in_order, centre, click, close_window, poll,
+                             screenshot, wait_focused, wait_for, xdotool)
 
 NOTE = 25  # key Q
 FREE_NOTE = 26  # key W: no patch
@@ -309,8 +313,7 @@ def terminate_prompt(program, library, make_project):
                          lambda folder: subprocess.run([make_project, folder, "Test.LVP", str(NOTE)], check=True))
     try:
         run.open_first_recent()
-        click(*centre(run.controls()["1141"][1]))
-        xdotool("key", "ctrl+Up")  # the row's priority: the performance is modified
+        modify_performance(run)
         run.process.send_signal(signal.SIGTERM)
         wait_window(prompt)
         xdotool("key", "Escape")  # Cancel
@@ -330,12 +333,80 @@ def terminate_prompt(program, library, make_project):
         run.cleanup()
 
 
+def region_pixels(box):
+    """The screen's pixels in the box (x, y, w, h)."""
+    x, y, w, h = box
+    return b"".join(row[x * 3:(x + w) * 3] for row in screenshot()[2][y:y + h])
+
+
+def settled_pixels(box, timeout=10):
+    """The box's pixels once two looks a moment apart agree."""
+    last = [region_pixels(box)]
+
+    def look():
+        previous, last[0] = last[0], region_pixels(box)
+        return previous == last[0]
+
+    poll(look, bool, timeout)
+    return last[0]
+
+
+def modify_performance(run):
+    """Creates a bank with Create New and its proposed number, and sees the
+    bank number show it: the performance is modified. A click or a key lost
+    on a busy machine is tried again."""
+    title = "Create New Patch"
+    controls = run.controls()
+    number = controls["1007"][1]
+    shown = settled_pixels(number)
+    for _ in range(3):
+        if not windows_named(title):
+            click(*centre(controls["1005"][1]))  # Create New
+            if not poll(lambda: windows_named(title), bool, 15):
+                continue
+        wait_focused(wait_window(title))
+        xdotool("key", "Return")
+        if poll(lambda: region_pixels(number) != shown, bool, 10):
+            return
+    raise AssertionError("the new bank was never shown")
+
+
+def terminate_prompt_twice(program, library, make_project):
+    prompt = "Are you sure?"
+    run = RunningProgram(program, [library],
+                         lambda folder: subprocess.run([make_project, folder, "Test.LVP", str(NOTE)], check=True))
+    try:
+        project = os.path.join(run.folder, "Test.LVP")
+        saved = open(project, "rb").read()
+        run.open_first_recent()
+        modify_performance(run)
+        run.process.send_signal(signal.SIGTERM)
+        wait_window(prompt)
+        # Nobody answers. Longer than the exit watch's bound, which a request
+        # answered never reaches.
+        time.sleep(CLOSE_WITHIN)
+        assert run.process.poll() is None, "the program ended with the prompt open (%s)" % run.process.returncode
+        started = time.time()
+        run.process.send_signal(signal.SIGTERM)
+        code = run.process.wait(timeout=30)
+        took = time.time() - started
+        lines = run.log_lines()
+        assert code == 0, "exit code %d after %.1f s:\n%s" % (code, took, "\n".join(lines[-10:]))
+        assert os.path.exists(os.path.join(run.folder, "Lorvane.cfg")), "the settings were not written"
+        assert_log_in_order(lines, ["Terminate requested again: closing without saving the performance",
+                                    "Shutdown starting", "Shutdown finished", "Main message loop ended"])
+        assert open(project, "rb").read() == saved, "the project was saved"
+        print("ok: the second request ended the program with 0 in %.1f s, unsaved" % took)
+    finally:
+        run.cleanup()
+
+
 def main():
     scenario = sys.argv[1]
     scenarios = {"stuck-recording": stuck_recording, "stuck-render": stuck_render, "stuck-note": stuck_note,
                  "stuck-note-terminate": lambda *args: stuck_note(*args, terminate=True),
                  "terminate-dialog": terminate_dialog, "terminate-file": terminate_file, "terminate-box": terminate_box,
-                 "terminate-prompt": terminate_prompt}
+                 "terminate-prompt": terminate_prompt, "terminate-prompt-twice": terminate_prompt_twice}
     wm = WindowManager()
     try:
         scenarios[scenario](*sys.argv[2:5])

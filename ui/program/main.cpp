@@ -34,9 +34,31 @@ int main(int argc, char** argv) {
     terminateAsked = 1;
     if (lv::ExitWatch* watch = exitWatch.load()) watch->Terminate();
   });
-  QTimer terminateWatch;
-  QObject::connect(&terminateWatch, &QTimer::timeout, [&program] {
+  // The exit watch's heartbeat has a timer of its own: its slot opens no
+  // window, so it fires inside the loop of every prompt and box too, among
+  // them the save prompt the terminate slot's close opens (a timer does not
+  // fire again while its own slot runs).
+  bool closingOnRequest = false;  // the close of a terminate request is running (its prompt may be open)
+  bool closeWithoutAsking = false;
+  QTimer heartbeat;
+  QObject::connect(&heartbeat, &QTimer::timeout, [&program, &closingOnRequest, &closeWithoutAsking] {
     program.Exits().Beat();
+    if (!closingOnRequest) return;
+    if (terminateAsked) {
+      // A second request while the close of the first still asks: nobody is
+      // there to answer, so the close goes on without asking, and the
+      // changes the first prompt warned of are let go.
+      terminateAsked = 0;
+      if (!closeWithoutAsking) sys::Log("Terminate requested again: closing without saving the performance");
+      closeWithoutAsking = true;
+    }
+    // The close's windows close as their Cancel does, one at a time, until
+    // the close returns to the terminate slot.
+    if (closeWithoutAsking && window::InNestedEventLoop()) window::CloseInnermostModal();
+  });
+  heartbeat.start(100);
+  QTimer terminateWatch;
+  QObject::connect(&terminateWatch, &QTimer::timeout, [&program, &closingOnRequest, &closeWithoutAsking] {
     if (!terminateAsked) return;
     // The close frees the plug-in libraries whose dialogs may be open, and
     // the objects their callers work on: it runs from the top-level event
@@ -49,7 +71,10 @@ int main(int argc, char** argv) {
     // Answered by this close: a save prompt the performer cancels keeps the
     // program open, and asks again only at the next request.
     terminateAsked = 0;
+    closingOnRequest = true;
     program.Close();
+    closingOnRequest = false;
+    if (closeWithoutAsking) program.CloseUnsaved();
   });
   terminateWatch.start(100);
   // The X server going away, or exit() called by a library, ends the program

@@ -24,6 +24,7 @@
 #include "source_chooser/source_chooser.h"
 #include "dialogs/program_ids.h"
 #include "patch_list/note_names.h"
+#include "platform/jack/bounded_close.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/log.h"
 #include "platform/sys/resources.h"
@@ -295,6 +296,11 @@ void Program::Close() {
   } else {
     Shutdown();
   }
+}
+
+void Program::CloseUnsaved() {
+  if (lv::Performance* performance = performer_.GetPerformance()) performance->modified = 0;
+  Close();
 }
 
 void Program::BeginShutdown() {
@@ -594,7 +600,13 @@ void Program::UnloadFreeFrame() { ff::UnloadFreeFrame(); }
 
 void Program::ReleaseSound() {
   host_.directSound = nullptr;
-  soundOutput_.reset();
+  if (!soundOutput_) return;
+  // Its close waits on the sound server, which may not answer in time (busy
+  // with a client that left without closing); it is bounded as the inputs' are.
+  auto close = [output = std::shared_ptr<audio::SoundDevice>(std::move(soundOutput_))]() mutable { output.reset(); };
+  if (!jack::CloseWithin(jack::kCloseWait, std::move(close)))
+    sys::Log("Sound output: its server did not answer the close within %lld ms; it is left to close when it does",
+             static_cast<long long>(jack::kCloseWait.count()));
 }
 
 }  // namespace app

@@ -71,6 +71,9 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   void Shutdown();
   // Asks the main dialog to close, as its close button does.
   void Close();
+  // The same close without the save prompt: the performance's unsaved
+  // changes are let go.
+  void CloseUnsaved();
   // Bounds the program's end, once asked for.
   lv::ExitWatch& Exits() { return exitWatch_; }
   // An end nobody asked for (the display gone, exit() called): what the
