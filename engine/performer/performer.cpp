@@ -294,7 +294,7 @@ void Performer::RunPass() {
     }
     // The pause after presenting is the user interface's moment to take the
     // frame lock (to write the state, to end notes): it is not held through it.
-    EndPass();
+    EndPass(state);
     frame.unlock();
     sys::Sleep(kPresentPauseMs);
   } else if (state == PlayingCapture) {
@@ -326,23 +326,29 @@ void Performer::RunPass() {
       const uint32_t startMs = playbackStartMs_;
       const double dueMs = playbackClock_;
       const double stepMs = frameStep_;
-      EndPass();
+      EndPass(state);
       frame.unlock();
       WaitForPlaybackClock(startMs, dueMs, stepMs);
     } else if (framesEnded_) {
       // An ended render waits for the main dialog's stop, which takes the
       // frame lock: passes that write nothing must not keep it from it.
-      EndPass();
+      EndPass(state);
       frame.unlock();
       sys::Sleep(kPresentPauseMs);
     }
   }
-  if (frame.owns_lock()) EndPass();
+  if (frame.owns_lock()) EndPass(state);
 }
 
-void Performer::EndPass() {
+void Performer::EndPass(int state) {
   const uint32_t now = sys::TimeMs();
   const uint32_t length = now - passStartMs_.load();
+  // A quick pass that draws no notes (a dialog open, a switch halted) says
+  // nothing of how long the patches take: neither pace nor recovery.
+  if (!IsDrawingState(state) && length < kUserWaitMs) {
+    passesEnded_.fetch_add(1);
+    return;
+  }
   passLengths_[nextPassLength_] = length;
   nextPassLength_ = (nextPassLength_ + 1) % kPacePasses;
   recentPassMs_.store(*std::max_element(passLengths_.begin(), passLengths_.end()));

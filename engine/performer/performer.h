@@ -34,7 +34,8 @@
 //     counts as not responding until that pass ends, and later takes meanwhile
 //     only try the lock, their wish still registered, so the first one after
 //     the pass ended gets in. The user is told at the first refusal, and again
-//     only after the passes have run quicker than kUserWaitMs for kUserWaitMs.
+//     only after the passes that draw notes have run quicker than kUserWaitMs
+//     for kUserWaitMs.
 // Other threads wait as before.
 #include <array>
 #include <atomic>
@@ -132,8 +133,9 @@ class Performer {
   // A wait for the frame lock was refused and the pass it waited for has not
   // ended since.
   bool NotResponding() const;
-  // A pass has lasted kUserWaitMs or more, and the passes since have not yet
-  // run quicker than that for kUserWaitMs: a refusal now tells nobody again.
+  // A pass has lasted kUserWaitMs or more, and the passes that draw notes
+  // have not yet run quicker than that for kUserWaitMs since: a refusal now
+  // tells nobody again.
   bool Slow() const { return slow_.load(); }
   // Where the render thread is calling a patch: the patch's kind and the note
   // it plays (-1: a knob write, no note), or no kind outside such a call.
@@ -270,8 +272,9 @@ class Performer {
   // The user-interface thread's wait for the frame lock (see the top); true
   // when entered.
   bool WaitForPass();
-  // Under the frame lock, as a pass lets it go: the pass is counted and timed.
-  void EndPass();
+  // Under the frame lock, as a pass begun in `state` lets it go: the pass is
+  // counted and timed.
+  void EndPass(int state);
   // Marks the render thread's call into a patch for the whole scope, so a
   // pass that never returns from it can be told by patch and note.
   class PatchCallRecord {

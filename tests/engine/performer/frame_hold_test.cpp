@@ -255,7 +255,12 @@ TEST_F(FrameHoldTest, ASlowRenderThreadLetsTheUserInterfaceInBetweenAnyTwoPasses
   EXPECT_EQ(reports, 1);
   EXPECT_EQ(reported.kind, &TestPlug::kClassId);
   EXPECT_EQ(reported.note, kSlowNote);
-  EXPECT_TRUE(performer.SetState(lv::Halted));  // the slow note no longer renders
+
+  // A note dialog's time, whose passes draw nothing, is no recovery.
+  ASSERT_TRUE(performer.SetState(lv::Editing));
+  sys::Sleep(2 * lv::Performer::kUserWaitMs);  // not a wait for something expected: the time a recovery takes
+  EXPECT_TRUE(performer.Slow());
+  EXPECT_TRUE(performer.SetState(lv::Halted));
 }
 
 }  // namespace
