@@ -21,9 +21,12 @@ constexpr int kNoProgram = -1;
 constexpr uint32_t kPaceMs = 16;
 constexpr uint32_t kNoWaitAfterMs = 11;
 constexpr uint32_t kPresentPauseMs = 3;
-// A pass lets a user-interface wait have the frame lock first, for this long
-// at most (the wait itself is bounded by kUserWaitMs).
+// A pass that hands the frame lock over looks this often whether the
+// user-interface thread has taken it.
 constexpr uint32_t kLetInStepMs = 1;
+// The user-interface thread's wait for the frame lock looks again at the
+// render thread's pace this often.
+constexpr uint32_t kWaitSliceMs = 50;
 // Keeps one wait within the event's range at an absurdly low frame rate.
 constexpr double kLongestPlaybackWaitMs = 86400000.0;
 
@@ -232,6 +235,7 @@ void Performer::RunPass() {
   }
   LetUserInterfaceIn();
   std::unique_lock<sys::CriticalSection> frame(frameLock_);
+  passStartMs_.store(sys::TimeMs());
   // Other threads write the state only between passes, so the state a pass
   // began in decides whether it begins and ends a frame.
   const int state = state_.load();
@@ -290,6 +294,7 @@ void Performer::RunPass() {
     }
     // The pause after presenting is the user interface's moment to take the
     // frame lock (to write the state, to end notes): it is not held through it.
+    EndPass(state);
     frame.unlock();
     sys::Sleep(kPresentPauseMs);
   } else if (state == PlayingCapture) {
@@ -321,51 +326,106 @@ void Performer::RunPass() {
       const uint32_t startMs = playbackStartMs_;
       const double dueMs = playbackClock_;
       const double stepMs = frameStep_;
+      EndPass(state);
       frame.unlock();
       WaitForPlaybackClock(startMs, dueMs, stepMs);
     } else if (framesEnded_) {
       // An ended render waits for the main dialog's stop, which takes the
       // frame lock: passes that write nothing must not keep it from it.
+      EndPass(state);
       frame.unlock();
       sys::Sleep(kPresentPauseMs);
     }
+  }
+  if (frame.owns_lock()) EndPass(state);
+}
+
+void Performer::EndPass(int state) {
+  const uint32_t now = sys::TimeMs();
+  const uint32_t length = now - passStartMs_.load();
+  // A quick pass that draws no notes (a dialog open, a switch halted) says
+  // nothing of how long the patches take: neither pace nor recovery.
+  if (!IsDrawingState(state) && length < kUserWaitMs) {
+    passesEnded_.fetch_add(1);
+    return;
+  }
+  passLengths_[nextPassLength_] = length;
+  nextPassLength_ = (nextPassLength_ + 1) % kPacePasses;
+  recentPassMs_.store(*std::max_element(passLengths_.begin(), passLengths_.end()));
+  if (length >= kUserWaitMs) {
+    lastSlowEndMs_ = now;
+    slow_.store(true);
+  } else if (slow_.load() && now - lastSlowEndMs_ >= kUserWaitMs) {
+    // Quick again for a while, not for one pass between slow ones.
+    slow_.store(false);
+    recoveries_.fetch_add(1);
   }
   passesEnded_.fetch_add(1);
 }
 
 void Performer::LetUserInterfaceIn() {
-  // The render thread takes the lock again at once after a pass in some
-  // states (an offline render): a waiting user interface gets it first, so
-  // a busy render thread is never taken for a stuck one.
-  for (uint32_t waited = 0; userWaiting_.load() != 0 && running_.load() != 0 && waited < kUserWaitMs;
-       waited += kLetInStepMs)
+  // The pass that just ended gives the frame lock to a user interface that
+  // asked for it, however long the passes are: otherwise the next pass, which
+  // takes the lock again at once in several states (late playback, an
+  // offline render), could keep it waiting for good.
+  uint64_t wish = wish_.load();
+  if (wish == 0) return;
+  const uint32_t since = sys::TimeMs();
+  while ((wish = wish_.load()) != 0 && running_.load() != 0) {
+    if (sys::TimeMs() - since >= kHandOverMs) {
+      // It did not come for it: the show goes on. A wish registered anew
+      // meanwhile stays for the next pass.
+      wish_.compare_exchange_strong(wish, 0);
+      return;
+    }
     sys::Sleep(kLetInStepMs);
+  }
+}
+
+bool Performer::WaitForPass() {
+  const uint32_t since = sys::TimeMs();
+  for (;;) {
+    const uint32_t now = sys::TimeMs();
+    const uint32_t waited = now - since;
+    // Judged by the pass in progress against the render thread's own pace,
+    // not by a fixed time: a pass slower than a second ends too.
+    const uint32_t allowed = std::min(recentPassMs_.load() + kUserWaitMs, kLongestUserWaitMs);
+    const bool overdue = now - passStartMs_.load() >= allowed;
+    if (waited >= kLongestUserWaitMs || (waited >= kUserWaitMs && overdue)) return frameLock_.try_lock();
+    if (frameLock_.TryEnterFor(kWaitSliceMs)) return true;
+  }
 }
 
 Performer::FrameHold Performer::HoldFrame() {
   if (userThread_.load() != std::this_thread::get_id()) return FrameHold(frameLock_);
   FrameHold hold(frameLock_, std::defer_lock);
+  // Registered before looking, and kept after a refusal: the pass in
+  // progress, when it ends, waits for this thread to come for the lock.
+  wish_.store(++wishes_);
   const uint64_t passes = passesEnded_.load();
   if (stuckPass_.load() == passes) {
     // Still the pass that did not end: no new wait for it.
     if (hold.try_lock()) stuckPass_.store(kNoStuckPass);
   } else {
     stuckPass_.store(kNoStuckPass);
-    userWaiting_.fetch_add(1);
-    const bool taken = frameLock_.TryEnterFor(kUserWaitMs);
-    userWaiting_.fetch_sub(1);
-    if (taken) {
+    if (WaitForPass()) {
       hold = FrameHold(frameLock_, std::adopt_lock);
     } else if (passesEnded_.load() == passes) {
       stuckPass_.store(passes);
     }
   }
-  if (hold.owns_lock()) return hold;
+  if (hold.owns_lock()) {
+    wish_.store(0);
+    return hold;
+  }
   const PatchCall call = CallInProgress();
   sys::Log("Render thread not responding (%s, note %d): the change that needs it is refused",
            call.kind != nullptr ? "in a patch" : "outside a patch", call.note);
-  if (stuckPass_.load() == passes && reportedPass_ != passes) {
-    reportedPass_ = passes;
+  // Told once for a stuck or slow render thread, and again only once it has
+  // been quick again since.
+  const uint64_t recoveries = recoveries_.load();
+  if (stuckPass_.load() == passes && toldAtRecovery_ != recoveries) {
+    toldAtRecovery_ = recoveries;
     if (notRespondingReport_) notRespondingReport_();
   }
   return hold;

@@ -18,10 +18,25 @@
 //
 // The user-interface thread never waits for a pass without end: a plug-in may
 // never return from one. Its takes of the frame lock (HoldFrame, and every
-// call below that takes the lock) wait at most kUserWaitMs; past that the
-// render thread counts as not responding until that pass ends, the call is
-// refused (answers false and changes nothing) and later ones are refused at
-// once. Other threads wait as before.
+// call below that takes the lock) are handed over fairly and bounded:
+//   - It registers a wish for the lock. When a pass ends with a wish
+//     registered, the next pass waits for that thread to take the lock (and
+//     so to let it go) before it takes it, so a slow render thread lets the
+//     user interface in between two passes however long each one is. A wish
+//     whose thread does not come for it within kHandOverMs is dropped, so a
+//     user interface that went elsewhere does not stop the show. The wait is
+//     made holding no lock, so the order above is untouched.
+//   - It waits at least kUserWaitMs, and on while the pass in progress has
+//     run less than kUserWaitMs longer than the longest of the last passes
+//     (never longer than kLongestUserWaitMs in all): a pass is taken for stuck
+//     by its not ending, measured against the render thread's own pace.
+//   - Refused, the call answers false and changes nothing; the render thread
+//     counts as not responding until that pass ends, and later takes meanwhile
+//     only try the lock, their wish still registered, so the first one after
+//     the pass ended gets in. The user is told at the first refusal, and again
+//     only after the passes that draw notes have run quicker than kUserWaitMs
+//     for kUserWaitMs.
+// Other threads wait as before.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -58,8 +73,15 @@ class Performer {
   static constexpr int kChannels = 16;
   static constexpr int kNotes = 128;
   static constexpr uint32_t kStopWaitMs = 5000;
-  // How long the user-interface thread waits for the pass in progress.
+  // How long the user-interface thread waits at least for the pass in
+  // progress, how much longer than the render thread's recent passes that
+  // pass may run before it counts as stuck, and the pass length past which
+  // the render thread counts as slow.
   static constexpr uint32_t kUserWaitMs = 1000;
+  // The longest the user-interface thread waits for one take of the frame lock.
+  static constexpr uint32_t kLongestUserWaitMs = 4000;
+  // How long a pass that ended waits for a registered user-interface wish.
+  static constexpr uint32_t kHandOverMs = 500;
 
   using Clock = uint32_t (*)();
   // Offline rendering: called after every frame of capture playback up to
@@ -104,13 +126,17 @@ class Performer {
   void SetUserInterfaceThread(std::thread::id thread) { userThread_.store(thread); }
   // The frame lock, for an action that changes what passes read. On the
   // user-interface thread the hold is empty (the action must be refused) when
-  // the pass in progress did not end within kUserWaitMs, or still has not
-  // ended since a wait for it was refused. Other threads wait for it.
+  // the pass in progress did not end in its time (see above), or still has
+  // not ended since a wait for it was refused. Other threads wait for it.
   using FrameHold = std::unique_lock<sys::CriticalSection>;
   FrameHold HoldFrame();
   // A wait for the frame lock was refused and the pass it waited for has not
   // ended since.
   bool NotResponding() const;
+  // A pass has lasted kUserWaitMs or more, and the passes that draw notes
+  // have not yet run quicker than that for kUserWaitMs since: a refusal now
+  // tells nobody again.
+  bool Slow() const { return slow_.load(); }
   // Where the render thread is calling a patch: the patch's kind and the note
   // it plays (-1: a knob write, no note), or no kind outside such a call.
   struct PatchCall {
@@ -118,8 +144,9 @@ class Performer {
     int note = -1;
   };
   PatchCall CallInProgress() const { return {callKind_.load(), callNote_.load()}; }
-  // Runs on the refused thread at the first refusal of each pass that does
-  // not end, to tell the user once.
+  // Runs on the refused thread at the first refusal of a pass that does not
+  // end, to tell the user once; again only once the render thread has been
+  // quick again since (not Slow()).
   void SetNotRespondingReport(std::function<void()> report) { notRespondingReport_ = std::move(report); }
 
   // --- Knob turns and binding changes (any thread) -------------------------
@@ -239,8 +266,15 @@ class Performer {
   bool InChannelMask(uint8_t channel) const { return (ChannelMask() >> channel) & 1; }
   bool HoldMode() const;
   bool WriteState(int state);
-  // Before a pass takes the frame lock: lets a user-interface wait have it.
+  // Before a pass takes the frame lock: lets a registered user-interface
+  // wish have it first, for kHandOverMs at most.
   void LetUserInterfaceIn();
+  // The user-interface thread's wait for the frame lock (see the top); true
+  // when entered.
+  bool WaitForPass();
+  // Under the frame lock, as a pass begun in `state` lets it go: the pass is
+  // counted and timed.
+  void EndPass(int state);
   // Marks the render thread's call into a patch for the whole scope, so a
   // pass that never returns from it can be told by patch and note.
   class PatchCallRecord {
@@ -303,15 +337,29 @@ class Performer {
   bool framesEnded_ = false;
   // Under the frame lock: the render thread's passes, or a NoteEndScope.
   int currentTarget_ = -1;
-  // The user interface's waits: passes ended (counted after each), the count
-  // a refused wait found (kNoStuckPass: none), the count last told to the
-  // user, and a wait in progress that the next pass lets in first.
+  // The user interface's waits: passes ended (counted as each lets the frame
+  // lock go), the count a refused wait found (kNoStuckPass: none), the
+  // recoveries counted when last told (user-interface thread only), and the
+  // registered wish (0: none; each take registers a new number).
   static constexpr uint64_t kNoStuckPass = UINT64_MAX;
   std::atomic<std::thread::id> userThread_{};
   std::atomic<uint64_t> passesEnded_{0};
   std::atomic<uint64_t> stuckPass_{kNoStuckPass};
-  uint64_t reportedPass_ = kNoStuckPass;  // user-interface thread only
-  std::atomic<int> userWaiting_{0};
+  uint64_t toldAtRecovery_ = kNoStuckPass;
+  uint64_t wishes_ = 0;  // user-interface thread only
+  std::atomic<uint64_t> wish_{0};
+  // The render thread's pace: when the pass in progress took the frame lock
+  // (sys::TimeMs), the longest of the last passes, whether it is slow, and
+  // how often it has become quick again after being slow.
+  static constexpr size_t kPacePasses = 4;
+  std::atomic<uint32_t> passStartMs_{0};
+  std::atomic<uint32_t> recentPassMs_{0};
+  std::atomic<bool> slow_{false};
+  std::atomic<uint64_t> recoveries_{0};
+  // Under the frame lock, written as a pass ends.
+  std::array<uint32_t, kPacePasses> passLengths_{};
+  size_t nextPassLength_ = 0;
+  uint32_t lastSlowEndMs_ = 0;
   std::function<void()> notRespondingReport_;
   // Written by the render thread around its calls into patches.
   std::atomic<const ClassId*> callKind_{nullptr};

@@ -13,11 +13,14 @@
 //                  display's surfaces released and restored, the performance
 //                  fields the Options pages write, knob writes that cannot wait
 //                  for the render thread; a save reads bound values under it.
-//                  The user-interface thread waits for it at most
-//                  Performer::kUserWaitMs (Performer::HoldFrame and the
-//                  Performer's calls), since a pass stuck in a plug-in never
-//                  lets it go: past that the action is refused, and refused at
-//                  once until that pass ends. Its other takes (a project's LFOs
+//                  The user-interface thread's takes (Performer::HoldFrame
+//                  and the Performer's calls) are handed over: a pass that
+//                  ends lets it in before the next pass begins, however
+//                  slow the passes; and bounded, since a pass stuck in a
+//                  plug-in never lets it go: once the pass in progress has
+//                  run past the render thread's pace (Performer::kUserWaitMs
+//                  beyond its recent passes) the action is refused, and
+//                  refused at once until that pass ends. Its other takes (a project's LFOs
 //                  and capture and sampler sections read in, capture surfaces
 //                  released and restored by a display switch) come only after
 //                  the state write that halted the passes.

@@ -90,17 +90,21 @@ void Program::ReportRenderThreadNotResponding() {
     else
       text += "a knob change";
   }
-  text += ".\nChanges that need the render thread are refused until it returns; closing the program ends it.";
+  text += ".\nChanges that need the render thread are refused while it does not return; closing the program ends it.";
   std::string line = text;
   std::replace(line.begin(), line.end(), '\n', ' ');
   sys::Log("Plug-in Error: %s", line.c_str());
+  // One box at a time: a box still open tells this too, and one opened
+  // inside its modal loop would only bury the performer under boxes.
+  if (pluginErrorOpen_) return;
+  pluginErrorOpen_ = true;
   window::MessageBoxRequest request;
   request.owner = mainDialog_ ? mainDialog_->Handle() : nullptr;
   request.text = std::move(text);
   request.caption = "Plug-in Error";
   request.icon = window::MessageBoxIcon::kWarning;
   // Queued: the refused action returns at once and the dialog keeps answering.
-  window::PostMessageBox(std::move(request));
+  window::PostMessageBox(std::move(request), [this](window::MessageBoxResult) { pluginErrorOpen_ = false; });
 }
 
 void Program::NoteDeviceLost(std::string what) {

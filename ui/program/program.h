@@ -115,8 +115,9 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
  private:
   void CreateMainDialog();
   void FitOutputArea();
-  // Tells the user, once per pass that does not end, that the render thread
-  // is not responding and in which patch; the actions that need it are refused.
+  // Tells the user that the render thread is not responding and in which
+  // patch (once for a run of stuck or slow passes, see
+  // Performer::SetNotRespondingReport); the actions that need it are refused.
   void ReportRenderThreadNotResponding();
   void PresentAgain();
   // Any thread: a device went away with the server that carried it. The
@@ -191,6 +192,7 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   bool shutDown_ = false;
   bool fullScreenShown_ = false;
   bool presentAgainQueued_ = false;  // a present retried while a pass held the D3D lock
+  bool pluginErrorOpen_ = false;     // the render thread's "Plug-in Error" box is showing
 
   std::mutex lostMutex_;
   std::vector<std::string> lostDevices_;  // not yet told

@@ -6,6 +6,9 @@
 // returns, as a broken plug-in's may not; it first creates the file's name
 // with ".entered" added, so a test knows the render thread is held.
 //
+// With LV_TEST_FILL_SLOW_MS giving milliseconds, every Render takes that long,
+// as a patch far too heavy for the machine does.
+//
 // With LV_TEST_FILL_SPECTRUM naming a file, each Render notes the audio
 // spectrum's highest bin and its value, as the host hands the spectrum to
 // every plug-in, and a thread of the library's own writes them there ("bin
@@ -48,6 +51,7 @@ class TestFill final : public lv::Plug {
   void NoteOff() override { Fill(0xFF000000); }
   void Render(uint32_t) override {
     BlockWhenAsked();
+    SlowWhenAsked();
     ReportSpectrumWhenAsked();
     Fill(0xFF00C800);
   }
@@ -114,6 +118,11 @@ class TestFill final : public lv::Plug {
     std::atomic<bool> stop{false};
     std::thread writer;  // last: it starts once the rest is made
   };
+
+  static void SlowWhenAsked() {
+    static const char* const slow = std::getenv("LV_TEST_FILL_SLOW_MS");
+    if (slow != nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(slow)));
+  }
 
   static void BlockWhenAsked() {
     static const char* const block = std::getenv("LV_TEST_FILL_BLOCK");

@@ -1,8 +1,11 @@
 // The user-interface thread against a render thread that never returns from
 // a patch: its waits for the frame lock are bounded, refused changes change
-// nothing, the user is told once per stuck pass, and a busy render thread is
-// never taken for a stuck one.
+// nothing, the user is told once until the render thread is quick again, and
+// a busy or slow render thread is never taken for a stuck one: it lets the
+// user interface in between two passes.
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -124,12 +127,13 @@ TEST_F(FrameHoldTest, EveryChangeThatNeedsAStuckPassIsRefusedAndTheUserIsToldOnc
   EXPECT_EQ(stuck->setParamCalls, 1);  // the waiting knob write was made first
 }
 
-TEST_F(FrameHoldTest, APassStuckAgainLaterIsToldAgain) {
+TEST_F(FrameHoldTest, APassStuckAgainOnceTheRenderThreadWasQuickIsToldAgain) {
   StartAsUserInterface();
   StickInRender();
   EXPECT_FALSE(performer.SetState(lv::Editing));
   Release();
   ASSERT_TRUE(performer.SetState(lv::Live));
+  EXPECT_TRUE(WaitUntil([&] { return !performer.Slow(); })) << "quick passes never counted as a recovery";
 
   StickInRender();
   EXPECT_FALSE(performer.StopAllNotes());
@@ -181,15 +185,82 @@ TEST_F(FrameHoldTest, ABusyRenderThreadIsNeverTakenForAStuckOne) {
   performer.SetState(lv::PlayingCapture);
   performer.SetUserInterfaceThread(std::this_thread::get_id());
   ASSERT_TRUE(performer.Start());
-  for (int i = 0; i < 100; ++i) {
+  // Holds for as long as it takes the render thread to run passes between
+  // them (on a deadline: a loaded machine may not run it for a while).
+  const auto deadline = std::chrono::steady_clock::now() + kGenerousDeadline;
+  int holds = 0;
+  for (; holds < 100 || frames.load() < 10; ++holds) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << frames.load() << " frames in " << holds << " holds";
     lv::Performer::FrameHold hold = performer.HoldFrame();
-    ASSERT_TRUE(hold.owns_lock()) << "wait " << i << " refused after " << frames.load() << " frames";
+    ASSERT_TRUE(hold.owns_lock()) << "wait " << holds << " refused after " << frames.load() << " frames";
     hold.unlock();
     sys::Sleep(1);
   }
   EXPECT_FALSE(performer.NotResponding());
   EXPECT_EQ(reports, 0);
-  EXPECT_GT(frames.load(), 0);
+}
+
+// A heavy patch: its first drawing lasts until the user interface has been
+// refused (a slow pass after quick ones looks stuck), every later one 1.5 s.
+class SlowPlug : public TestPlug {
+ public:
+  explicit SlowPlug(lv::Performer& performer) : TestPlug(nullptr, "slow"), performer_(performer) {}
+  void Render(uint32_t) override {
+    const int render = ++renders;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1500) ||
+           (render == 1 && !performer_.NotResponding() && std::chrono::steady_clock::now() - start < kGenerousDeadline))
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::atomic<int> renders{0};
+
+ private:
+  lv::Performer& performer_;
+};
+
+TEST_F(FrameHoldTest, ASlowRenderThreadLetsTheUserInterfaceInBetweenAnyTwoPassesAndIsToldOnce) {
+  constexpr int kSlowNote = 62;
+  auto* slow = new SlowPlug(performer);
+  bank->slots[kSlowNote].patch.reset(slow);
+  StartAsUserInterface();
+  performer.PushMidi({NoteOnMessage(0, kSlowNote, 100), 0});
+  ASSERT_TRUE(WaitUntil([&] { return slow->renders.load() > 0; }));
+  std::vector<int> passesWaited;
+
+  // Each take of the lock, retried the way the main dialog retries a refused
+  // end of playback, gets in at the end of the pass in progress (the next
+  // one's on a starved machine): the passes never keep the user interface out.
+  for (int take = 0; take < 4; ++take) {
+    // Asked for while a pass draws (the first take: the first slow pass).
+    if (take > 0) {
+      const int drawn = slow->renders.load();
+      ASSERT_TRUE(WaitUntil([&] { return slow->renders.load() > drawn; }));
+    }
+    const int before = slow->renders.load();
+    lv::Performer::FrameHold hold = performer.HoldFrame();
+    while (!hold.owns_lock() && slow->renders.load() <= before + 3) {
+      sys::Sleep(100);
+      hold = performer.HoldFrame();
+    }
+    ASSERT_TRUE(hold.owns_lock()) << "take " << take << " still refused after " << slow->renders.load() - before
+                                  << " slow passes";
+    EXPECT_LE(slow->renders.load() - before, 1) << "take " << take;
+    passesWaited.push_back(slow->renders.load() - before);
+  }
+  // Every pass is slow: the first refusal told the user, and nothing since.
+  std::printf("passes begun while each take waited:");
+  for (int passes : passesWaited) std::printf(" %d", passes);
+  std::printf("\n");
+  EXPECT_TRUE(performer.Slow());
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(reported.kind, &TestPlug::kClassId);
+  EXPECT_EQ(reported.note, kSlowNote);
+
+  // A note dialog's time, whose passes draw nothing, is no recovery.
+  ASSERT_TRUE(performer.SetState(lv::Editing));
+  sys::Sleep(2 * lv::Performer::kUserWaitMs);  // not a wait for something expected: the time a recovery takes
+  EXPECT_TRUE(performer.Slow());
+  EXPECT_TRUE(performer.SetState(lv::Halted));
 }
 
 }  // namespace

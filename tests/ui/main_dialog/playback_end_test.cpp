@@ -5,6 +5,7 @@
 // work again.
 #include <QApplication>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "../../engine/capture/capture_test_support.h"
@@ -59,24 +60,25 @@ class PlaybackEndTest : public MainDialogTest {
     NewPerformance();
     Current()->width = 64;
     Current()->height = 48;
-    lv::NoteSlot& slot = Current()->currentBank->slots[kNote];
-    slot.patch.reset(slow);
-    slot.bindings.Attach(slow);
-    slow->channelMask = 1;
-    // The note that the slow drawing plays is the capture's last event.
-    lvtest::CaptureBytes{}
-        .Event(lvtest::Message(0xF8), 0)
-        .Event(lvtest::Message(0x90, kNote, 100), 200)
-        .Save(folder / "show.midicap");
-    EXPECT_TRUE(performer.Start());
   }
   ~PlaybackEndTest() override { performer.Stop(60000); }
+
+  // Puts `patch` (owned by its slot) on the note the capture plays, saves the
+  // capture and starts the render thread.
+  void Begin(lvtest::TestPlug* patch, const lvtest::CaptureBytes& capture) {
+    lv::NoteSlot& slot = Current()->currentBank->slots[kNote];
+    slot.patch.reset(patch);
+    slot.bindings.Attach(patch);
+    patch->channelMask = 1;
+    capture.Save(folder / "show.midicap");
+    EXPECT_TRUE(performer.Start());
+  }
 
   void EndDuringSlowPass(bool render);
 
   // Runs the dialog's loop until the state is `state` (false when it never is).
-  bool LoopUntil(lv::PerformerState state) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool LoopUntil(lv::PerformerState state, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (performer.State() != state) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       QApplication::processEvents();
@@ -90,11 +92,15 @@ class PlaybackEndTest : public MainDialogTest {
   lvtest::GreyGrabber grabber;
   lv::RenderController controller{performer, answers, answers};
   ui::EngineCaptureCommands engineCapture{performer, &controller};
-  SlowPlug* slow = new SlowPlug(performer);  // the slot owns it
 };
 
 // Plays or renders the capture to its end, which the slow pass meets.
 void PlaybackEndTest::EndDuringSlowPass(bool render) {
+  auto* slow = new SlowPlug(performer);
+  // The note that the slow drawing plays is the capture's last event.
+  Begin(slow, lvtest::CaptureBytes{}
+                  .Event(lvtest::Message(0xF8), 0)
+                  .Event(lvtest::Message(0x90, kNote, 100), 200));
   dialog->Command(render ? ids::kMenuRenderCapture : ids::kMenuPlayCapture);
   ASSERT_TRUE(answers.errors.empty()) << answers.errors[0];
   ASSERT_EQ(performer.State(), lv::PlayingCapture);
@@ -122,6 +128,45 @@ void PlaybackEndTest::EndDuringSlowPass(bool render) {
 TEST_F(PlaybackEndTest, APlaybackEndMetBySlowPassIsActedOnOnceTheRenderThreadAnswers) { EndDuringSlowPass(false); }
 
 TEST_F(PlaybackEndTest, ARenderEndMetBySlowPassIsActedOnOnceTheRenderThreadAnswers) { EndDuringSlowPass(true); }
+
+// Every drawing takes 1.5 s: a patch far too heavy for the machine.
+class HeavyPlug final : public lvtest::TestPlug {
+ public:
+  HeavyPlug() : TestPlug(nullptr, "heavy") {}
+  void Render(uint32_t) override {
+    ++renders;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  }
+  std::atomic<int> renders{0};
+};
+
+TEST_F(PlaybackEndTest, APlaybackWhosePassesAllOutlastTheHoldReturnsToLiveWithinAFewPassesOfItsEnd) {
+  auto* heavy = new HeavyPlug;
+  // The note draws from the playback's first pass on; the file ends in its
+  // fourth (a frame steps the clock by 1000 / 59.94 ms).
+  constexpr int kPassesToTheEnd = 4;
+  Begin(heavy, lvtest::CaptureBytes{}
+                   .Event(lvtest::Message(0x90, kNote, 100), 0)
+                   .Event(lvtest::Message(0xF8), 50));
+  int told = 0;
+  performer.SetNotRespondingReport([&] { ++told; });
+
+  dialog->Command(ids::kMenuPlayCapture);
+  ASSERT_TRUE(answers.errors.empty()) << answers.errors[0];
+  ASSERT_EQ(performer.State(), lv::PlayingCapture);
+  EXPECT_TRUE(LoopUntil(lv::Live, std::chrono::seconds(60))) << "still not live after " << heavy->renders.load()
+                                                            << " passes";
+  std::printf("passes drawn until live: %d, the file ending in pass %d\n", heavy->renders.load(), kPassesToTheEnd);
+  EXPECT_LE(heavy->renders.load(), kPassesToTheEnd + 3);
+  EXPECT_LE(told, 1);
+  EXPECT_EQ(performer.GetCaptureFile(), nullptr);
+  EXPECT_EQ(dialog->windowTitle().toStdString(), "Lorvane GPU v1.06 - Untitled");
+  // Commands that need the live state and the render thread work again.
+  const size_t proposals = dialogs.proposals.size();
+  dialog->Command(ids::kCreateNew);  // cancelled in its dialog
+  EXPECT_EQ(dialogs.proposals.size(), proposals + 1);
+  EXPECT_TRUE(answers.errors.empty());
+}
 
 }  // namespace
 }  // namespace uitest
