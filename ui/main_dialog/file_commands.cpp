@@ -64,7 +64,7 @@ void MainDialog::NewPerformance() {
   EnablePerformanceButtons(true);
   UpdateMainTitle();
   ReopenMidiInput();
-  RestoreAudioInput();
+  RestoreSoundDevices();
 }
 
 void MainDialog::OpenPerformance(const char* fileName) {
@@ -103,7 +103,7 @@ void MainDialog::OpenPerformance(const char* fileName) {
   }
   UpdateMainTitle();
   ReopenMidiInput();
-  RestoreAudioInput();
+  RestoreSoundDevices();
 }
 
 void MainDialog::ClosePerformance() {
