@@ -159,10 +159,11 @@ def release_note(player):
     raise AssertionError("the note-off never ended the picture")
 
 
-def tone_heard(run, player, server, listener, accept, when):
+def tone_heard(run, player, server, listener, accept, when, spoilt):
     """Records the program's output while the note plays until `accept`
-    takes a half-second of the tone's levels; the levels heard."""
-    spoilt = []
+    takes a half-second of the tone's levels; the median level heard. Why
+    a measurement was taken again is added to `spoilt`."""
+    tries = len(spoilt)
     for attempt in range(ATTEMPTS):
         if not server.running():
             raise NotTheProgramsLoss("the test's jackd ended by itself " + when, skip=True)
@@ -180,13 +181,14 @@ def tone_heard(run, player, server, listener, accept, when):
             return sorted(levels)[len(levels) // 2]
         if not server.running():
             raise NotTheProgramsLoss("the test's jackd ended by itself " + when, skip=True)
-        # Heard in part: the output played, and a machine that held the
-        # program's feeder up broke it; measured again.
-        if longest_run(levels, lambda level: level > 0.01) > 0:
-            spoilt.append("the tone broken %s: %s" % (when, " ".join("%.3f" % level for level in levels)))
+        shown = " ".join("%.3f" % level for level in levels)
+        # Heard at its level in part: the output played, and a machine that
+        # held the program's feeder up broke it; measured again.
+        if any(accept(level) for level in levels):
+            spoilt.append("the tone broken %s: %s" % (when, shown))
             continue
-        raise AssertionError("the tone was not heard %s: levels %s" % (when, " ".join("%.3f" % v for v in levels)))
-    raise NotTheProgramsLoss("every measurement %s was spoilt: %s" % (when, "; ".join(spoilt)), skip=True)
+        raise AssertionError("the tone was not heard at its level %s: levels %s" % (when, shown))
+    raise NotTheProgramsLoss("every measurement %s was spoilt: %s" % (when, "; ".join(spoilt[tries:])), skip=True)
 
 
 def choose_player(run, player_port):
@@ -224,18 +226,20 @@ def main():
         run = LossRun(program, library, server, keys="Player:out", prepare=prepare, start_client=player.start)
         run.run.open_first_recent()
         choose_player(run, "Player:out")
-        before = tone_heard(run, player, server, listener, lambda level: level > 0.02, "at the start")
+        spoilt = []
+        before = tone_heard(run, player, server, listener, lambda level: level > 0.02, "at the start", spoilt)
         run.kill_server()
         run.restart_server()
         choose_player(run, "Player:out")
         after = tone_heard(run, player, server, listener, lambda level: abs(level - before) < 0.1 * before,
-                           "after the server came back and Options OK")
+                           "after the server came back and Options OK", spoilt)
         # The Device Lost box lists what went with the server.
         assert any("sound output" in line for line in run.lost), "the sound output's loss was not told: %s" % run.lost
         run.assert_told_once()
         run.close()
-        print("ok: the tone at %.4f before the loss, %.4f after Options OK; lost once (%s); exit 0" %
-              (before, after, "; ".join(run.lost)))
+        print("ok: the tone at %.4f before the loss, %.4f after Options OK; lost once (%s); exit 0; "
+              "measured again %d times%s" % (before, after, "; ".join(run.lost), len(spoilt),
+                                              "".join("\n  " + why for why in spoilt)))
     except NotTheProgramsLoss as loss:
         print(("skipped: " if loss.skip else "") + str(loss))
         if loss.skip:
