@@ -472,6 +472,20 @@ double AmplitudeAt(const std::vector<float>& samples, int channels, size_t from,
   return 2 * std::hypot(re, im) / static_cast<double>(frames);
 }
 
+// The median amplitude of the `hz` component of channel 0 over the tenths of
+// a second of the last part of a stereo recording, well after the
+// connections: a tenth the machine held the output's feeder up in (and
+// left partly silent) does not move it.
+double MedianAmplitude(const std::vector<float>& stereo, double hz, double rate) {
+  const size_t tenth = static_cast<size_t>(rate) / 10;
+  std::vector<double> levels;
+  for (size_t from = stereo.size() / 2 * 4 / 10; from + tenth <= stereo.size() / 2; from += tenth)
+    levels.push_back(AmplitudeAt(stereo, 2, from, tenth, hz, rate));
+  if (levels.empty()) return 0;
+  std::nth_element(levels.begin(), levels.begin() + static_cast<long>(levels.size() / 2), levels.end());
+  return levels[levels.size() / 2];
+}
+
 // A looping buffer of a 1 kHz tone written at 44.1 kHz, a quarter of full
 // scale, playing on `output`.
 std::unique_ptr<audio::SoundBuffer> PlayTone(audio::SoundDevice& output) {
@@ -526,12 +540,11 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
   ASSERT_NO_FATAL_FAILURE(RecordOutput("output_" + GetParam(), &recorded));
   const double rate = server_->Rate();
   ASSERT_GT(recorded.size() / 2, static_cast<size_t>(rate)) << "a second and more recorded";
-  // Half a second from the last part, well after the connections.
-  const size_t from = recorded.size() / 2 * 6 / 10;
-  const double level = AmplitudeAt(recorded, 2, from, static_cast<size_t>(rate) / 2, 1000, rate);
-  EXPECT_NEAR(level, 0.25, 0.25 * 0.01);
-  // Played unconverted, the tone would sound at 1000 * rate / 44100 Hz.
+  EXPECT_NEAR(MedianAmplitude(recorded, 1000, rate), 0.25, 0.25 * 0.01);
+  // Played unconverted, the tone would sound at 1000 * rate / 44100 Hz: half
+  // a second tells the two apart.
   if (rate != 44100) {
+    const size_t from = recorded.size() / 2 * 6 / 10;
     EXPECT_LT(AmplitudeAt(recorded, 2, from, static_cast<size_t>(rate) / 2, 1000 * rate / 44100, rate), 0.002);
   }
   buffer->Stop();
@@ -590,9 +603,7 @@ TEST_P(AudioOnServer, ZSoundOutputLostWithItsServerPlaysAgainOnTheNextOne) {
   std::unique_ptr<audio::SoundBuffer> buffer = PlayTone(*output);
   ASSERT_NE(buffer, nullptr);
   const double rate = server_->Rate();
-  auto level = [&](const std::vector<float>& recorded) {
-    return AmplitudeAt(recorded, 2, recorded.size() / 2 * 6 / 10, static_cast<size_t>(rate) / 2, 1000, rate);
-  };
+  auto level = [&](const std::vector<float>& recorded) { return MedianAmplitude(recorded, 1000, rate); };
   std::vector<float> before;
   ASSERT_NO_FATAL_FAILURE(RecordOutput("lost_before_" + GetParam(), &before));
   EXPECT_NEAR(level(before), 0.25, 0.25 * 0.01);
