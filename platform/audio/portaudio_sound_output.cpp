@@ -1,6 +1,8 @@
 // The program's sound output: the mixer, run at 44.1 kHz, converted to the
 // output device's own rate (a JACK or PipeWire server's, often 48 kHz) and
-// played by a PortAudio output stream.
+// played by a PortAudio output stream, or, where the output is a JACK
+// server's, by a JACK client of the output's own, which opens again on the
+// server started after its own has gone.
 //
 // PortAudio's real-time callback only takes finished samples from a
 // lock-free ring (silence when it runs dry). A feeder thread of the output's
@@ -10,12 +12,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/audio/audio_log.h"
 #include "platform/audio/resampler.h"
 #include "platform/audio/sound_device.h"
+#include "jack_output_client.h"
 #include "portaudio_use.h"
 #include "sample_ring.h"
 
@@ -27,6 +33,7 @@ constexpr uint32_t kMixRate = 44100;
 constexpr uint32_t kMixFrames = 256;
 // Rates an output device may run at, after its own default.
 constexpr double kDeviceRates[] = {44100, 48000, 88200, 96000};
+constexpr const char* kJackClientName = "Lorvan GPU sound output";
 
 class PortAudioSoundOutput final : public SoundDevice {
  public:
@@ -38,6 +45,7 @@ class PortAudioSoundOutput final : public SoundDevice {
       Pa_StopStream(stream_);
       Pa_CloseStream(stream_);
     }
+    jack_.reset();  // its process callback reads the ring
     StopFeeder();
   }
 
@@ -55,6 +63,66 @@ class PortAudioSoundOutput final : public SoundDevice {
       *error = "the output device plays at none of the usual rates";
       return false;
     }
+    if (!PrepareFeeding(rate, error)) return false;
+    PaError e = Pa_OpenStream(&stream_, nullptr, &output, rate, paFramesPerBufferUnspecified, paClipOff | paDitherOff,
+                              &PortAudioSoundOutput::Callback, this);
+    if (e != paNoError) {
+      stream_ = nullptr;
+      *error = Pa_GetErrorText(e);
+      return false;
+    }
+    StartFeeder(rate);
+    e = Pa_StartStream(stream_);
+    if (e != paNoError) {
+      *error = Pa_GetErrorText(e);
+      return false;
+    }
+    return true;
+  }
+
+  // On the JACK server running now, through a client of the output's own.
+  bool StartOnJack(std::string* error) {
+    onJack_ = true;
+    jack_ = JackOutputClient::Open(kJackClientName, &PortAudioSoundOutput::FillFromJack, this, error);
+    if (!jack_ || !PrepareFeeding(jack_->Rate(), error)) {
+      jack_.reset();
+      return false;
+    }
+    if (lost_) jack_->OnLost(lost_);
+    StartFeeder(jack_->Rate());
+    if (!jack_->Start(error)) {
+      jack_.reset();
+      StopFeeder();
+      return false;
+    }
+    return true;
+  }
+
+  void OnLost(std::function<void()> lost) override {
+    lost_ = std::move(lost);
+    if (jack_) jack_->OnLost(lost_);
+  }
+
+  bool IsLost() const override { return onJack_ && (!jack_ || jack_->Lost()); }
+
+  // The buffers stay with the mixer, so those playing go on through the new
+  // client.
+  bool Restore() override {
+    if (!IsLost()) return true;
+    StopFeeder();
+    jack_.reset();
+    std::string error;
+    if (!StartOnJack(&error)) {
+      Log("Audio: the sound output did not open again: %s", error.c_str());
+      return false;
+    }
+    Log("Audio: the sound output plays again on the JACK server");
+    return true;
+  }
+
+ private:
+  // The converter and the ring for a device playing at `rate`.
+  bool PrepareFeeding(double rate, std::string* error) {
     resampler_ = std::make_unique<Resampler>(kMixRate, static_cast<uint32_t>(rate), 2, SampleType::Float, kMixFrames);
     if (!resampler_->ok()) {
       *error = "the sound cannot be converted to the output's rate";
@@ -64,27 +132,18 @@ class PortAudioSoundOutput final : public SoundDevice {
     ring_ = std::make_unique<SampleRing>(static_cast<size_t>(rate));
     mixed_.resize(size_t{kMixFrames} * 2);
     converted_.resize(size_t{resampler_->MaxOutputFrames()} * 2);
-    PaError e = Pa_OpenStream(&stream_, nullptr, &output, rate, paFramesPerBufferUnspecified, paClipOff | paDitherOff,
-                              &PortAudioSoundOutput::Callback, this);
-    if (e != paNoError) {
-      stream_ = nullptr;
-      *error = Pa_GetErrorText(e);
-      return false;
-    }
+    callbackFrames_.store(0, std::memory_order_relaxed);
+    return true;
+  }
+
+  void StartFeeder(double rate) {
     if (static_cast<uint32_t>(rate) != kMixRate)
       Log("Audio: the sound output runs at %.0f Hz; the mix is converted from %u Hz", rate, kMixRate);
     running_ = true;
     Feed();  // the first callback finds sound waiting
     feeder_ = std::thread([this] { FeedLoop(); });
-    e = Pa_StartStream(stream_);
-    if (e != paNoError) {
-      *error = Pa_GetErrorText(e);
-      return false;
-    }
-    return true;
   }
 
- private:
   static double DeviceRate(const PaStreamParameters& output, double ownRate) {
     auto plays = [&](double rate) { return rate > 0 && Pa_IsFormatSupported(nullptr, &output, rate) == paFormatIsSupported; };
     if (plays(ownRate)) return ownRate;
@@ -105,6 +164,11 @@ class PortAudioSoundOutput final : public SoundDevice {
       output->callbackFrames_.store(static_cast<uint32_t>(frames), std::memory_order_relaxed);
     output->ring_->Notify();
     return paContinue;
+  }
+
+  // The JACK client's process callback plays through the same reader.
+  static void FillFromJack(float* out, size_t frames, void* self) {
+    Callback(nullptr, out, static_cast<unsigned long>(frames), nullptr, 0, self);
   }
 
   // Mixes and converts until the ring holds two of the callback's periods
@@ -137,6 +201,9 @@ class PortAudioSoundOutput final : public SoundDevice {
   std::unique_ptr<PortAudioUse> use_;  // terminates PortAudio after the stream
   PaDeviceIndex device_ = paNoDevice;
   PaStream* stream_ = nullptr;
+  bool onJack_ = false;
+  std::unique_ptr<JackOutputClient> jack_;  // a JACK output's
+  std::function<void()> lost_;
 
   std::unique_ptr<SampleRing> ring_;
   std::atomic<uint32_t> callbackFrames_{0};  // the most frames one callback asked for
@@ -155,17 +222,18 @@ std::unique_ptr<SoundDevice> OpenSoundOutput(std::string* error) {
   std::string reason;
   std::unique_ptr<SoundDevice> result;
   auto use = std::make_unique<PortAudioUse>();
-  if (!use->ok()) {
-    reason = use->ErrorText();
-  } else {
-    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
-    if (device == paNoDevice) {
-      reason = "no sound output device";
-    } else {
-      // The device object ends its use of PortAudio when it goes, also on failure.
-      auto output = std::make_unique<PortAudioSoundOutput>(std::move(use));
-      if (output->Start(device, &reason)) result = std::move(output);
-    }
+  const PaDeviceIndex device = use->ok() ? Pa_GetDefaultOutputDevice() : paNoDevice;
+  reason = !use->ok() ? use->ErrorText() : "no sound output device";
+  // The device object ends its use of PortAudio when it goes, also on failure.
+  auto output = std::make_unique<PortAudioSoundOutput>(std::move(use));
+  if (device == paNoDevice || PortAudioUse::OnJackHost(device)) {
+    // A JACK server's output (or a server running where PortAudio offers no
+    // output) is played through the output's own client.
+    std::string jackReason;
+    if (output->StartOnJack(&jackReason)) result = std::move(output);
+    else if (device != paNoDevice) reason = jackReason;
+  } else if (output->Start(device, &reason)) {
+    result = std::move(output);
   }
   if (!result) {
     Log("Sound output unavailable, playing silently: %s", reason.c_str());

@@ -50,11 +50,14 @@ PortAudioUse::~PortAudioUse() {
   }
 }
 
-jack::ServerLife PortAudioUse::JackLife(PaDeviceIndex device) {
+bool PortAudioUse::OnJackHost(PaDeviceIndex device) {
   const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-  if (info == nullptr) return 0;
-  const PaHostApiInfo* host = Pa_GetHostApiInfo(info->hostApi);
-  if (host == nullptr || host->type != paJACK) return 0;
+  const PaHostApiInfo* host = info != nullptr ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
+  return host != nullptr && host->type == paJACK;
+}
+
+jack::ServerLife PortAudioUse::JackLife(PaDeviceIndex device) {
+  if (!OnJackHost(device)) return 0;
   std::lock_guard lock(useMutex);
   return hostLife;
 }

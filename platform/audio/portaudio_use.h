@@ -25,6 +25,8 @@ class PortAudioUse {
   bool ok() const { return error_ == paNoError; }
   const char* ErrorText() const { return Pa_GetErrorText(error_); }
 
+  // Whether PortAudio serves `device` through its JACK host.
+  static bool OnJackHost(PaDeviceIndex device);
   // The life of the JACK server behind `device`; 0 when PortAudio serves it
   // through another host.
   static jack::ServerLife JackLife(PaDeviceIndex device);

@@ -106,12 +106,6 @@ class PortAudioWaveIn final : public ConvertingWaveIn {
   PaStream* stream_ = nullptr;
 };
 
-bool OnJackHost(PaDeviceIndex index) {
-  const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
-  const PaHostApiInfo* host = info != nullptr ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
-  return host != nullptr && host->type == paJACK;
-}
-
 // 16-bit sound at every rate listed, mono or stereo: what a device that
 // opens at any usual rate gives through the conversion.
 constexpr uint32_t kEveryFormat = kFormat1M16 | kFormat1S16 | kFormat2M16 | kFormat2S16 | kFormat4M16 | kFormat4S16;
@@ -127,12 +121,13 @@ class SystemWaveInDevices : public WaveInDevices {
       // moment. The default input comes first, so "the first device" is the
       // one the user set up in the sound system.
       const PaDeviceIndex defaultInput = Pa_GetDefaultInputDevice();
-      defaultOnJack_ = defaultInput == paNoDevice || OnJackHost(defaultInput);
+      defaultOnJack_ = defaultInput == paNoDevice || PortAudioUse::OnJackHost(defaultInput);
       if (!defaultOnJack_) portAudio_.push_back({defaultInput, {}});
       const PaDeviceIndex count = Pa_GetDeviceCount();
       for (PaDeviceIndex i = 0; i < count; ++i) {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
-        if (i != defaultInput && info && info->maxInputChannels > 0 && !OnJackHost(i)) portAudio_.push_back({i, {}});
+        if (i != defaultInput && info && info->maxInputChannels > 0 && !PortAudioUse::OnJackHost(i))
+          portAudio_.push_back({i, {}});
       }
     }
     Rescan();

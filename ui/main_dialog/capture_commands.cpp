@@ -75,10 +75,10 @@ void MainDialog::ReopenMidiInput() {
   if (services_.midi != nullptr && performance != nullptr) services_.midi->Reopen(performance->MidiDevice());
 }
 
-void MainDialog::RestoreAudioInput() {
+void MainDialog::RestoreSoundDevices() {
   // Capture playback feeds the spectrum from its file and reopens the input
   // when it ends.
-  if (services_.audio != nullptr && performer().State() != lv::PlayingCapture) services_.audio->Restore();
+  if (services_.sound != nullptr && performer().State() != lv::PlayingCapture) services_.sound->Restore();
 }
 
 }  // namespace ui

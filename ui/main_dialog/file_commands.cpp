@@ -73,7 +73,7 @@ void MainDialog::NewPerformance() {
   EnablePerformanceButtons(true);
   UpdateMainTitle();
   ReopenMidiInput();
-  RestoreAudioInput();
+  RestoreSoundDevices();
 }
 
 void MainDialog::OpenPerformance(const char* fileName) {
@@ -112,7 +112,7 @@ void MainDialog::OpenPerformance(const char* fileName) {
   }
   UpdateMainTitle();
   ReopenMidiInput();
-  RestoreAudioInput();
+  RestoreSoundDevices();
 }
 
 void MainDialog::ClosePerformance() {

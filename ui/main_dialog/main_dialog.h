@@ -36,7 +36,7 @@ struct MainDialogServices {
   SettingsDefaults* settings = nullptr;
   DisplayControl* display = nullptr;
   MidiInputControl* midi = nullptr;
-  AudioInputControl* audio = nullptr;
+  SoundDevicesControl* sound = nullptr;
   OptionsSheetControl* options = nullptr;
   CaptureCommands* capture = nullptr;
   SystemFacts* facts = nullptr;
@@ -97,7 +97,7 @@ class MainDialog final : public QMainWindow {
   void StartCapture();
   void StopCapture();
   void ReopenMidiInput();
-  void RestoreAudioInput();
+  void RestoreSoundDevices();
   // Greys the commands that cannot run now, and says in the title why.
   void UpdateCommandStates();
   // Tells the performer why a command that needs the live state is refused.

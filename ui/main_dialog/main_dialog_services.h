@@ -149,12 +149,15 @@ class MidiInputControl {
   virtual void Reopen(const char* deviceName) = 0;
 };
 
-// The audio input (spectrum, levels and beat).
-class AudioInputControl {
+// The devices on a sound server: the audio input (spectrum, levels and
+// beat) and the sound output (the AVI sources' sound).
+class SoundDevicesControl {
  public:
-  virtual ~AudioInputControl() = default;
-  // Opens the input again, on the sound server running now, when it went
-  // away with its server (or none is open); a working input is left alone.
+  virtual ~SoundDevicesControl() = default;
+  // Opens again, on the sound server running now, the devices that went
+  // away with their server (and the input when none is open); those that
+  // work are left alone. The AVI sources' sound buffers stay, so a sound
+  // that was playing is heard again.
   virtual void Restore() = 0;
 };
 

@@ -9,9 +9,9 @@ void MainDialog::ShowOptions() {
   if (services_.options == nullptr || performance == nullptr || CaptureOrPlayback()) return;
   // The sheet reports a change even after Cancel: its controls act at once.
   const bool changed = services_.options->Show(*performance, Handle());
-  // An audio input lost with its sound server comes back once the sheet
-  // closes, changed or not: a performer's way to ask for it.
-  RestoreAudioInput();
+  // The audio input and the sound output lost with their sound server come
+  // back once the sheet closes, changed or not: a performer's way to ask.
+  RestoreSoundDevices();
   if (!changed) return;
   UpdateMainTitle();  // and the channel mask to the Performer
   ReopenMidiInput();

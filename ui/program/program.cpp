@@ -163,7 +163,7 @@ void Program::CreateMainDialog() {
   services.settings = &settingsDefaults_;
   services.display = &displayControl_;
   services.midi = &midiControl_;
-  services.audio = &audioControl_;
+  services.sound = &soundDevicesControl_;
   services.options = &optionsSheet_;
   services.capture = &captureCommands_;
   services.facts = &systemFacts_;
@@ -574,6 +574,14 @@ void Program::OpenSoundOutput() {
   std::string error;
   soundOutput_ = audio::OpenSoundOutput(&error);
   if (!soundOutput_) sys::Log("No sound output: %s", error.c_str());
+  if (soundOutput_) {
+    soundOutput_->OnLost([this] {
+      sys::Log("Device lost: sound output");
+      NoteDeviceLost(
+          "Sound output: the AVI sources' sound (it plays again once the server is back and Options, File > New or "
+          "File > Open is chosen)");
+    });
+  }
   host_.directSound = soundOutput_.get();
 }
 

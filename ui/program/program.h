@@ -18,7 +18,6 @@
 #include "app/exit_watch.h"
 #include "app/program_lifecycle.h"
 #include "audio/engine_audio_input.h"
-#include "audio_input_control.h"
 #include "display/d3d.h"
 #include "display/display_environment.h"
 #include "display/display_frame_device.h"
@@ -48,6 +47,7 @@
 #include "render/dialog_compressor_chooser.h"
 #include "render/window_render_prompts.h"
 #include "settings_defaults.h"
+#include "sound_devices_control.h"
 #include "title_window/title_window.h"
 #include "work_buffer_names.h"
 #include "workbuffers/work_buffer.h"
@@ -173,7 +173,7 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   SettingsDefaults settingsDefaults_{settings_, [this] { return AdapterCount(); }};
   DisplayControl displayControl_{display_};
   MidiInputControl midiControl_{midi_, performer_};
-  AudioInputControl audioControl_{audioInput_};
+  SoundDevicesControl soundDevicesControl_{audioInput_, soundOutput_};
   ui::EngineCaptureCommands captureCommands_{performer_, &render_};
   HostSystemFacts systemFacts_{host_};
   WorkBufferNames workBufferNames_{workBuffers_};

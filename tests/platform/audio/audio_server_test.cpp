@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -471,6 +472,59 @@ double AmplitudeAt(const std::vector<float>& samples, int channels, size_t from,
   return 2 * std::hypot(re, im) / static_cast<double>(frames);
 }
 
+// The median amplitude of the `hz` component of channel 0 over the tenths of
+// a second of the last part of a stereo recording, well after the
+// connections: a tenth the machine held the output's feeder up in (and
+// left partly silent) does not move it.
+double MedianAmplitude(const std::vector<float>& stereo, double hz, double rate) {
+  const size_t tenth = static_cast<size_t>(rate) / 10;
+  std::vector<double> levels;
+  for (size_t from = stereo.size() / 2 * 4 / 10; from + tenth <= stereo.size() / 2; from += tenth)
+    levels.push_back(AmplitudeAt(stereo, 2, from, tenth, hz, rate));
+  if (levels.empty()) return 0;
+  std::nth_element(levels.begin(), levels.begin() + static_cast<long>(levels.size() / 2), levels.end());
+  return levels[levels.size() / 2];
+}
+
+// A looping buffer of a 1 kHz tone written at 44.1 kHz, a quarter of full
+// scale, playing on `output`.
+std::unique_ptr<audio::SoundBuffer> PlayTone(audio::SoundDevice& output) {
+  audio::SoundBufferDesc desc;
+  desc.bufferBytes = 44100 * 4;
+  std::unique_ptr<audio::SoundBuffer> buffer = output.CreateSoundBuffer(desc);
+  void* first;
+  uint32_t firstBytes;
+  if (!buffer || buffer->Lock(0, desc.bufferBytes, &first, &firstBytes, nullptr, nullptr) != audio::SoundResult::Ok)
+    return nullptr;
+  auto* samples = static_cast<int16_t*>(first);
+  for (uint32_t i = 0; i < 44100; ++i)
+    samples[2 * i] = samples[2 * i + 1] = static_cast<int16_t>(std::lround(8192 * std::sin(2 * kPi * 1000 * i / 44100.0)));
+  buffer->Unlock(first, firstBytes, nullptr, 0);
+  buffer->Play(true);
+  return buffer;
+}
+
+// Three seconds of the sound output's two ports as jack-record hears them,
+// interleaved; jack-record's ring holds ten seconds, so a machine that
+// holds its disk thread up loses nothing.
+void RecordOutput(const std::string& name, std::vector<float>* recorded) {
+  std::vector<std::string> ports;
+  for (const std::string& port : servertest::AwaitPorts(":out_", 1))
+    if (port.rfind("jack-", 0) != 0 && port.rfind("system", 0) != 0 && port.find("lvtest") == std::string::npos)
+      ports.push_back(port);
+  ASSERT_FALSE(ports.empty()) << "the output's ports";
+  ASSERT_EQ(ports.size(), 2u) << "the output's two ports";
+  const std::string path = testing::TempDir() + name + "_" + std::to_string(getpid()) + ".wav";
+  const pid_t recorder = servertest::Spawn({"jack-record", "-b", "441000", "-t", "3", path});
+  const std::vector<std::string> ins = servertest::AwaitPorts("jack-record", 2);
+  ASSERT_EQ(ins.size(), 2u) << "jack-record's two ports";
+  for (size_t i = 0; i < 2; ++i) EXPECT_TRUE(servertest::Connect(ports[i], ins[i]));
+  ASSERT_TRUE(servertest::Wait(recorder, 30s)) << "jack-record ended";
+  int channels = 0;
+  *recorded = ReadFloatWav(path, &channels);
+  ASSERT_EQ(channels, 2);
+}
+
 // The sound output opens at the server's rate and a 1 kHz tone written at
 // 44.1 kHz plays at 1 kHz, at its level: converted, not played fast or
 // slow.
@@ -479,44 +533,18 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
   std::string error;
   std::unique_ptr<audio::SoundDevice> output = audio::OpenSoundOutput(&error);
   ASSERT_NE(output, nullptr) << error;
-
-  audio::SoundBufferDesc desc;
-  desc.bufferBytes = 44100 * 4;
-  std::unique_ptr<audio::SoundBuffer> buffer = output->CreateSoundBuffer(desc);
+  std::unique_ptr<audio::SoundBuffer> buffer = PlayTone(*output);
   ASSERT_NE(buffer, nullptr);
-  void* first;
-  uint32_t firstBytes;
-  ASSERT_EQ(buffer->Lock(0, desc.bufferBytes, &first, &firstBytes, nullptr, nullptr), audio::SoundResult::Ok);
-  auto* samples = static_cast<int16_t*>(first);
-  for (uint32_t i = 0; i < 44100; ++i)
-    samples[2 * i] = samples[2 * i + 1] = static_cast<int16_t>(std::lround(8192 * std::sin(2 * kPi * 1000 * i / 44100.0)));
-  buffer->Unlock(first, firstBytes, nullptr, 0);
-  buffer->Play(true);
 
-  std::vector<std::string> ports;
-  for (const std::string& port : servertest::AwaitPorts(":out_", 1))
-    if (port.rfind("jack-", 0) != 0 && port.rfind("system", 0) != 0 && port.find("lvtest") == std::string::npos)
-      ports.push_back(port);
-  ASSERT_FALSE(ports.empty()) << "the output's ports";
-  ASSERT_EQ(ports.size(), 2u) << "the output's two ports";
-  const std::string path = testing::TempDir() + "output_" + GetParam() + "_" + std::to_string(getpid()) + ".wav";
-  const pid_t recorder = servertest::Spawn({"jack-record", "-t", "3", path});
-  const std::vector<std::string> ins = servertest::AwaitPorts("jack-record", 2);
-  ASSERT_EQ(ins.size(), 2u) << "jack-record's two ports";
-  for (size_t i = 0; i < 2; ++i) EXPECT_TRUE(servertest::Connect(ports[i], ins[i]));
-  ASSERT_TRUE(servertest::Wait(recorder, 30s)) << "jack-record ended";
-
-  int channels = 0;
-  const std::vector<float> recorded = ReadFloatWav(path, &channels);
-  ASSERT_EQ(channels, 2);
+  std::vector<float> recorded;
+  ASSERT_NO_FATAL_FAILURE(RecordOutput("output_" + GetParam(), &recorded));
   const double rate = server_->Rate();
   ASSERT_GT(recorded.size() / 2, static_cast<size_t>(rate)) << "a second and more recorded";
-  // Half a second from the last part, well after the connections.
-  const size_t from = recorded.size() / 2 * 6 / 10;
-  const double level = AmplitudeAt(recorded, 2, from, static_cast<size_t>(rate) / 2, 1000, rate);
-  EXPECT_NEAR(level, 0.25, 0.25 * 0.01);
-  // Played unconverted, the tone would sound at 1000 * rate / 44100 Hz.
+  EXPECT_NEAR(MedianAmplitude(recorded, 1000, rate), 0.25, 0.25 * 0.01);
+  // Played unconverted, the tone would sound at 1000 * rate / 44100 Hz: half
+  // a second tells the two apart.
   if (rate != 44100) {
+    const size_t from = recorded.size() / 2 * 6 / 10;
     EXPECT_LT(AmplitudeAt(recorded, 2, from, static_cast<size_t>(rate) / 2, 1000 * rate / 44100, rate), 0.002);
   }
   buffer->Stop();
@@ -557,6 +585,44 @@ TEST_P(AudioOnServer, ZInputLostWithItsServerOpensAgainOnTheNextOne) {
   ASSERT_FALSE(again.empty()) << "the tone reached the analysis on the new server";
   EXPECT_EQ(peakBin(MedianOf(again)), kCentredBin);
   EXPECT_NEAR(MedianOf(again)[kCentredBin], MedianOf(first)[kCentredBin], 0.01f * MedianOf(first)[kCentredBin]);
+}
+
+// The server goes away under the output while a tone plays: the loss is
+// told once, the output stays off the server started next until Restore
+// opens it there, and the tone that played through the loss, its buffer
+// untouched, is heard again at its level. A working output is left as it is.
+TEST_P(AudioOnServer, ZSoundOutputLostWithItsServerPlaysAgainOnTheNextOne) {
+  if (!servertest::HasTool("/usr/bin/jack-record")) GTEST_SKIP() << "no jack-record";
+  std::atomic<int> told{0};  // outlives the output that tells it
+  std::string error;
+  std::unique_ptr<audio::SoundDevice> output = audio::OpenSoundOutput(&error);
+  ASSERT_NE(output, nullptr) << error;
+  output->OnLost([&] { ++told; });
+  EXPECT_TRUE(output->Restore());
+  EXPECT_EQ(LoggedCount("Audio: the sound output plays again on the JACK server"), 0) << "a working output reopened";
+  std::unique_ptr<audio::SoundBuffer> buffer = PlayTone(*output);
+  ASSERT_NE(buffer, nullptr);
+  const double rate = server_->Rate();
+  auto level = [&](const std::vector<float>& recorded) { return MedianAmplitude(recorded, 1000, rate); };
+  std::vector<float> before;
+  ASSERT_NO_FATAL_FAILURE(RecordOutput("lost_before_" + GetParam(), &before));
+  EXPECT_NEAR(level(before), 0.25, 0.25 * 0.01);
+
+  ASSERT_TRUE(server_->Restart()) << "the test's server did not start again";
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!output->IsLost() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(output->IsLost()) << "the loss was not seen";
+  while (told.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(told.load(), 1);
+  EXPECT_TRUE(servertest::Ports("sound output").empty()) << "the output on the new server before it was asked for";
+
+  ASSERT_TRUE(output->Restore());
+  EXPECT_FALSE(output->IsLost());
+  std::vector<float> after;
+  ASSERT_NO_FATAL_FAILURE(RecordOutput("lost_after_" + GetParam(), &after));
+  EXPECT_NEAR(level(after), 0.25, 0.25 * 0.01) << "the tone playing through the loss";
+  EXPECT_EQ(told.load(), 1) << "told once";
+  EXPECT_TRUE(buffer->IsPlaying());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, AudioOnServer, testing::Values("jackd44100", "jackd48000", "pipewire48000"),

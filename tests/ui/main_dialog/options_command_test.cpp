@@ -25,7 +25,7 @@ class RecordingMidi final : public ui::MidiInputControl {
   std::vector<std::string> reopened;
 };
 
-class CountingAudio final : public ui::AudioInputControl {
+class CountingSound final : public ui::SoundDevicesControl {
  public:
   void Restore() override { ++restores; }
   int restores = 0;
@@ -36,7 +36,7 @@ class OptionsCommandTest : public MainDialogTest {
   OptionsCommandTest() {
     ui::MainDialogServices services = Services();
     services.midi = &midi;
-    services.audio = &audio;
+    services.sound = &sound;
     services.options = &sheet;
     dialog = std::make_unique<ui::MainDialog>(services);
     dialog->AttachToPerformer();
@@ -45,7 +45,7 @@ class OptionsCommandTest : public MainDialogTest {
 
   ScriptedOptionsSheet sheet;
   RecordingMidi midi;
-  CountingAudio audio;
+  CountingSound sound;
 };
 
 TEST_F(OptionsCommandTest, AvailableWithAPerformanceOutsideRecordingAndPlayback) {
@@ -96,16 +96,16 @@ TEST_F(OptionsCommandTest, NoChangeRebuildsNothing) {
 
 namespace {
 
-// The performer brings back an audio input lost with its sound server by
-// closing the sheet, changed or not, or by File > New.
-TEST_F(OptionsCommandTest, TheSheetClosingAndFileNewBringBackTheAudioInput) {
+// The performer brings back the sound devices lost with their sound server
+// by closing the sheet, changed or not, or by File > New.
+TEST_F(OptionsCommandTest, TheSheetClosingAndFileNewBringBackTheSoundDevices) {
   NewPerformance();
-  EXPECT_EQ(1, audio.restores) << "File > New";
+  EXPECT_EQ(1, sound.restores) << "File > New";
   dialog->Command(ids::kMenuOptions);
-  EXPECT_EQ(2, audio.restores) << "the sheet closed without a change";
+  EXPECT_EQ(2, sound.restores) << "the sheet closed without a change";
   sheet.changed = true;
   dialog->Command(ids::kMenuOptions);
-  EXPECT_EQ(3, audio.restores) << "the sheet closed with a change";
+  EXPECT_EQ(3, sound.restores) << "the sheet closed with a change";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // -10000 silent) and pan in the same units (-10000 left only .. 10000 right
 // only).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -105,6 +106,17 @@ class SoundDevice {
   std::unique_ptr<SoundBuffer> CreateSoundBuffer(const SoundBufferDesc& desc, SoundResult* result = nullptr);
 
   uint32_t OutputRate() const { return outputRate_; }
+
+  // An output on a sound server that goes away (a JACK server) stops with
+  // it: `lost` is called once, on a thread of the sound system's, and the
+  // output is silent until Restore. Outputs that cannot be lost never call.
+  virtual void OnLost(std::function<void()> lost) { (void)lost; }
+  virtual bool IsLost() const { return false; }
+  // Opens an output lost with its server again, on the server running now;
+  // the buffers stay the device's, so those playing are heard again. An
+  // output that works is left as it is. Called on the user-interface
+  // thread; true when the output plays afterwards.
+  virtual bool Restore() { return true; }
 
  protected:
   // Adds `frames` stereo frames of every playing buffer into `out` (after
