@@ -19,7 +19,8 @@ import subprocess
 import sys
 
 from audio_servers import JackdServer
-from program_support import RunningProgram, centre, click, close_window, poll, shown_windows, visible, wait_for, xdotool
+from program_support import (RunningProgram, centre, click, close_window, keep_for_failure, poll, shown_windows,
+                             visible, wait_for, xdotool)
 
 LOST_CAPTION = "Device Lost"
 KEYS = "lvlosskeys"
@@ -192,10 +193,10 @@ def main():
     # registry, and only a server of the same name takes over the slot of a
     # killed one.
     jack = JackdServer("lvjackloss" + scenario.replace("-", ""), 44100)
-    jack.start()
-    start_keys(jack)
     run = None
     try:
+        jack.start()
+        start_keys(jack)
         run = LossRun(program, library, jack)
         try:
             wait_for(lambda: run.opened_count() == 1, 30, "the MIDI input to open")
@@ -205,11 +206,11 @@ def main():
         done = SCENARIOS[scenario](run)
         run.close()
         print("ok: lost once (%s), %s, exit 0" % ("; ".join(run.lost), done))
-    except (AssertionError, subprocess.TimeoutExpired):
+    except Exception:
         if run is not None:
             if os.environ.get("LV_E2E_GDB"):
                 subprocess.run(["gdb", "-p", str(run.run.process.pid), "-batch", "-ex", "thread apply all bt 30"])
-            print("\n".join(run.run.log_lines()[-40:]))
+        keep_for_failure(run.run if run is not None else None, jack)
         raise
     finally:
         if run is not None:

@@ -27,7 +27,7 @@ import wave
 
 from audio_servers import JackdServer, PipeWireServer
 from jack_loss_test import LossRun
-from program_support import green_pixels, poll, wait_for, wait_for_value
+from program_support import green_pixels, keep_for_failure, poll, wait_for, wait_for_value
 
 PLAYER = "Player:out"
 NOTE = 25
@@ -258,11 +258,8 @@ def main():
         run.close()
         print("ok: %s at %d Hz: listed, chosen, played, tone heard (%s); lost once (%s); Options OK: chosen again, "
               "played, tone heard (%s); exit 0" % (kind, rate, before, "; ".join(run.lost), after))
-    except (AssertionError, subprocess.TimeoutExpired):
-        if run is not None:
-            print("\n".join(run.run.log_lines()[-40:]))
-        if kind == "pipewire":
-            print(server.log_text()[-3000:])
+    except Exception:
+        keep_for_failure(run.run if run is not None else None, server)
         raise
     finally:
         tone.stop()

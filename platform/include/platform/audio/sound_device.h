@@ -105,6 +105,9 @@ class SoundDevice {
   std::unique_ptr<SoundBuffer> CreateSoundBuffer(const SoundBufferDesc& desc, SoundResult* result = nullptr);
 
   uint32_t OutputRate() const { return outputRate_; }
+  // Periods the output played with silence, wholly or in part, because the
+  // mix was not ready in time (0 for a device that is pulled).
+  virtual uint64_t SilencedPeriods() const { return 0; }
 
  protected:
   // Adds `frames` stereo frames of every playing buffer into `out` (after
