@@ -21,6 +21,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -204,11 +205,18 @@ class Server {
   virtual bool Restart() = 0;
   // What the server has written so far.
   virtual std::string Output() const = 0;
-  // The xruns it has reported so far: periods it ran late or a client did.
+  // The xruns it has reported so far that could have cost a client sound:
+  // a period begun 20 ms late or more (the server then runs the periods it
+  // owes back to back), or a client that did not finish its period. (jackd
+  // on a busy machine reports lateness of microseconds too.)
   int Xruns() const {
-    const std::string output = Output();
+    std::istringstream lines(Output());
     int count = 0;
-    for (size_t at = output.find("XRun"); at != std::string::npos; at = output.find("XRun", at + 1)) ++count;
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find("XRun = ");
+      if (at != std::string::npos ? std::atol(line.c_str() + at + 7) >= 20000 : line.find("XRun:") != std::string::npos)
+        ++count;
+    }
     return count;
   }
 };
@@ -600,7 +608,7 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
   const double rate = server_->Rate();
   const std::string path = testing::TempDir() + "output_" + GetParam() + "_" + std::to_string(getpid()) + ".wav";
   const std::string said = path + ".recorder";
-  servertest::StarvationProbe probe([&] { return output->SilencedPeriods(); });
+  servertest::StarvationProbe probe([&] { return output->SilencedPeriods(); }, [&] { return server_->Xruns(); });
   std::string spoilt;
   for (int measure = 1; measure <= kMeasures; ++measure) {
     probe.Reset();
@@ -627,8 +635,8 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
     std::ostringstream figures;
     figures << frames << " frames recorded, level " << level << " (0.25 asked), " << unconverted
             << " at the unconverted pitch; " << probe.Rises() << " periods played as silence, " << probe.RisesOnTime()
-            << " of them while the machine ran the test's probe on time; probe held up " << probe.Longest().count()
-            << " ms at most";
+            << " of them with the test's probe on time and no xrun near; probe held up " << probe.Longest().count()
+            << " ms at most, " << server_->Xruns() - xruns << " xruns";
     std::string loss = OthersLoss(probe, xruns);
     {
       std::ifstream in(said);
@@ -637,8 +645,7 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
     }
     // The program's feeder fell behind while the machine ran the probe, and
     // the server, on time.
-    if (probe.RisesOnTime() > 0 && server_->Xruns() == xruns)
-      FAIL() << "the program's loss: its sound output ran dry; " << figures.str();
+    if (probe.RisesOnTime() > 0) FAIL() << "the program's loss: its sound output ran dry; " << figures.str();
     const bool heard = long_enough && std::abs(level - 0.25) <= 0.25 * 0.01 && unconverted < 0.002;
     if (heard) break;
     if (loss.empty()) FAIL() << "the program's loss: " << figures.str();
@@ -648,12 +655,13 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
   }
   std::remove(said.c_str());
   buffer->Stop();
-  // What was played as silence is told, as the performer reads it.
-  const uint64_t silenced = output->SilencedPeriods();
-  buffer.reset();
-  output.reset();
-  if (silenced > 0) {
-    EXPECT_TRUE(Logged("Audio: the sound output ran dry: ")) << silenced << " periods";
+  // What was played as silence is told, as the performer reads it: within
+  // a second or so of the count changing.
+  if (output->SilencedPeriods() > 0) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!Logged("Audio: the sound output ran dry: ") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(Logged("Audio: the sound output ran dry: ")) << output->SilencedPeriods() << " periods";
   }
 }
 
