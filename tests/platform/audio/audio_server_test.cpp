@@ -38,6 +38,7 @@
 #include "platform/audio/sound_device.h"
 #include "platform/audio/wave_in.h"
 #include "server_clients.h"
+#include "server_cycles.h"
 #include "starvation_probe.h"
 #include "support/dummy_jack_server.h"
 #include "support/pipewire_test_server.h"
@@ -608,11 +609,18 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
   const double rate = server_->Rate();
   const std::string path = testing::TempDir() + "output_" + GetParam() + "_" + std::to_string(getpid()) + ".wav";
   const std::string said = path + ".recorder";
-  servertest::StarvationProbe probe([&] { return output->SilencedPeriods(); }, [&] { return server_->Xruns(); });
+  servertest::ServerCycles cycles;
+  ASSERT_TRUE(cycles.ok()) << "the test's own client on the server";
+  // The server's loss: the xruns it reports and the periods it ran behind
+  // its clock.
+  auto serverLate = [&] { return server_->Xruns() + cycles.Behind(); };
+  servertest::StarvationProbe probe([&] { return output->SilencedPeriods(); }, serverLate);
   std::string spoilt;
   for (int measure = 1; measure <= kMeasures; ++measure) {
     probe.Reset();
     const int xruns = server_->Xruns();
+    const int behind = cycles.Behind();
+    cycles.TakeLongestGap();
     const pid_t recorder = servertest::Spawn({"jack-record", "-b", kRecorderRing, "-t", "3", path}, said);
     const std::vector<std::string> ins = servertest::AwaitPorts("jack-record", 2);
     ASSERT_EQ(ins.size(), 2u) << "jack-record's two ports";
@@ -636,8 +644,11 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
     figures << frames << " frames recorded, level " << level << " (0.25 asked), " << unconverted
             << " at the unconverted pitch; " << probe.Rises() << " periods played as silence, " << probe.RisesOnTime()
             << " of them with the test's probe on time and no xrun near; probe held up " << probe.Longest().count()
-            << " ms at most, " << server_->Xruns() - xruns << " xruns";
+            << " ms at most, " << server_->Xruns() - xruns << " xruns, " << cycles.Behind() - behind
+            << " periods begun behind the server's clock, " << cycles.TakeLongestGap() << " ms at most between two";
     std::string loss = OthersLoss(probe, xruns);
+    if (cycles.Behind() > behind)
+      loss += "the server's: " + std::to_string(cycles.Behind() - behind) + " periods begun behind its clock; ";
     {
       std::ifstream in(said);
       const std::string told{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -23,13 +23,14 @@ class StarvationProbe {
  public:
   using Clock = std::chrono::steady_clock;
   // A hold-up of this much tells a starved machine: the sound output keeps
-  // about two of the server's periods (46 ms) ready, and a machine that
-  // holds a thread half that long can hold its feeder the whole time.
-  static constexpr std::chrono::milliseconds kStarved{20};
-  // A rise of the program's count this near a hold-up or an xrun (before
-  // it, or after: each is seen only once it is over) is the machine's or
-  // the server's.
-  static constexpr std::chrono::milliseconds kNear{250};
+  // about two of the server's periods (46 ms) ready, so its feeder runs dry
+  // only when held up a period (23 ms) and more; a machine that holds the
+  // probe this long meanwhile can hold the feeder that long.
+  static constexpr std::chrono::milliseconds kStarved{15};
+  // A rise of the program's count this near a hold-up or a late period of
+  // the server (before it, or after: each is seen only once it is over) is
+  // the machine's or the server's.
+  static constexpr std::chrono::milliseconds kNear{150};
 
   // `program` and `server` are read on the probe's thread, every
   // millisecond and every ten.
