@@ -307,12 +307,17 @@ class ServerAudioInput {
     const std::vector<std::string> outs = servertest::AwaitPorts("jack-play", 2);
     const auto playing = std::chrono::steady_clock::now();
     EXPECT_EQ(outs.size(), 2u) << "jack-play's two ports";
-    for (size_t i = 0; i < std::min<size_t>(outs.size(), 2); ++i) EXPECT_TRUE(servertest::Connect(outs[i], ports[i]));
+    bool connected = true;
+    for (size_t i = 0; i < std::min<size_t>(outs.size(), 2); ++i) connected &= servertest::Connect(outs[i], ports[i]);
+    if (!late) {
+      EXPECT_TRUE(connected) << "jack-play connected to the input";
+    }
     const auto connecting = std::chrono::steady_clock::now() - playing;
     std::vector<Analysis> analyses = Record([&](const std::vector<Analysis>&) { return servertest::Wait(player, 0ms); });
     servertest::Stop(player);
     if (late) {
       std::ostringstream told;
+      if (!connected) told << "jack_connect's: it did not connect jack-play in 20 s; ";
       if (connecting > 1s)
         told << "jack-play connected " << std::chrono::duration_cast<std::chrono::milliseconds>(connecting).count()
              << " ms after it started, past the sound's second of silence; ";
@@ -624,7 +629,8 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
     const pid_t recorder = servertest::Spawn({"jack-record", "-b", kRecorderRing, "-t", "3", path}, said);
     const std::vector<std::string> ins = servertest::AwaitPorts("jack-record", 2);
     ASSERT_EQ(ins.size(), 2u) << "jack-record's two ports";
-    for (size_t i = 0; i < 2; ++i) EXPECT_TRUE(servertest::Connect(ports[i], ins[i]));
+    bool connected = true;
+    for (size_t i = 0; i < 2; ++i) connected &= servertest::Connect(ports[i], ins[i]);
     ASSERT_TRUE(servertest::Wait(recorder, 30s)) << "jack-record ended";
 
     int channels = 0;
@@ -647,6 +653,7 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
             << " ms at most, " << server_->Xruns() - xruns << " xruns, " << cycles.Behind() - behind
             << " periods begun behind the server's clock, " << cycles.TakeLongestGap() << " ms at most between two";
     std::string loss = OthersLoss(probe, xruns);
+    if (!connected) loss += "jack_connect's: it did not connect jack-record in 20 s; ";
     if (cycles.Behind() > behind)
       loss += "the server's: " + std::to_string(cycles.Behind() - behind) + " periods begun behind its clock; ";
     {

@@ -57,10 +57,12 @@ inline void Stop(pid_t pid) {
   }
 }
 
-// A tool's standard output (jack_lsp, jack_connect).
+// A tool's standard output (jack_lsp, jack_connect); a tool that has not
+// ended after ten seconds (a client that cannot reach a busy server can
+// wait on it for ever) is ended, and gives what it wrote so far.
 inline std::string Run(const std::string& command) {
   std::string output;
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+  if (FILE* pipe = popen(("timeout -s KILL 10 " + command + " 2>/dev/null").c_str(), "r")) {
     char chunk[512];
     size_t n;
     while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
