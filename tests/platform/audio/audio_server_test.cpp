@@ -616,15 +616,15 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
   const std::string said = path + ".recorder";
   servertest::ServerCycles cycles;
   ASSERT_TRUE(cycles.ok()) << "the test's own client on the server";
-  // The server's loss: the xruns it reports and the periods it ran behind
-  // its clock.
-  auto serverLate = [&] { return server_->Xruns() + cycles.Behind(); };
+  // The server's loss: the xruns it reports and the periods it began late
+  // or ran to catch up.
+  auto serverLate = [&] { return server_->Xruns() + cycles.Late(); };
   servertest::StarvationProbe probe([&] { return output->SilencedPeriods(); }, serverLate);
   std::string spoilt;
   for (int measure = 1; measure <= kMeasures; ++measure) {
     probe.Reset();
     const int xruns = server_->Xruns();
-    const int behind = cycles.Behind();
+    const int late = cycles.Late();
     cycles.TakeLongestGap();
     const pid_t recorder = servertest::Spawn({"jack-record", "-b", kRecorderRing, "-t", "3", path}, said);
     const std::vector<std::string> ins = servertest::AwaitPorts("jack-record", 2);
@@ -650,12 +650,12 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
     figures << frames << " frames recorded, level " << level << " (0.25 asked), " << unconverted
             << " at the unconverted pitch; " << probe.Rises() << " periods played as silence, " << probe.RisesOnTime()
             << " of them with the test's probe on time and no xrun near; probe held up " << probe.Longest().count()
-            << " ms at most, " << server_->Xruns() - xruns << " xruns, " << cycles.Behind() - behind
-            << " periods begun behind the server's clock, " << cycles.TakeLongestGap() << " ms at most between two";
+            << " ms at most, " << server_->Xruns() - xruns << " xruns, " << cycles.Late() - late
+            << " periods begun late or run to catch up, " << cycles.TakeLongestGap() << " ms at most between two";
     std::string loss = OthersLoss(probe, xruns);
     if (!connected) loss += "jack_connect's: it did not connect jack-record in 20 s; ";
-    if (cycles.Behind() > behind)
-      loss += "the server's: " + std::to_string(cycles.Behind() - behind) + " periods begun behind its clock; ";
+    if (cycles.Late() > late)
+      loss += "the server's: " + std::to_string(cycles.Late() - late) + " periods begun late or run to catch up; ";
     {
       std::ifstream in(said);
       const std::string told{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

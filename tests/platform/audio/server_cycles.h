@@ -41,10 +41,13 @@ class ServerCycles {
   ServerCycles& operator=(const ServerCycles&) = delete;
 
   bool ok() const { return client_ != nullptr; }
-  // Periods that began more than a period behind the server's own clock
-  // (the time of the frames it has run since this client joined, from the
-  // earliest any period began).
-  int Behind() const { return behind_.load(std::memory_order_relaxed); }
+  // Periods the server began late (half a period and more after their
+  // time) or ran to catch up: begun more than a period behind its own
+  // clock (the time of the frames it has run since this client joined, from
+  // the earliest any period began) and sooner than three quarters of a
+  // period after the one before. (A server that gives up what it owes and
+  // keeps time from there on is taken at its word again within seconds.)
+  int Late() const { return late_.load(std::memory_order_relaxed); }
   // The longest time between two periods since the last call, in
   // milliseconds.
   int64_t TakeLongestGap() { return longestGap_.exchange(0, std::memory_order_relaxed) / 1000000; }
@@ -57,10 +60,11 @@ class ServerCycles {
                             .count();
     // Only this thread writes these.
     const int64_t offset = now - static_cast<int64_t>(cycles->ran_);
-    cycles->earliest_ = std::min(cycles->earliest_, offset);
     const double period = 1e9 * frames / cycles->rate_;
-    if (static_cast<double>(offset - cycles->earliest_) > period)
-      cycles->behind_.fetch_add(1, std::memory_order_relaxed);
+    cycles->earliest_ = std::min(offset, cycles->earliest_ + static_cast<int64_t>(period / 20));
+    const double gap = cycles->last_ != 0 ? static_cast<double>(now - cycles->last_) : period;
+    if (gap > 1.5 * period || (static_cast<double>(offset - cycles->earliest_) > period && gap < 0.75 * period))
+      cycles->late_.fetch_add(1, std::memory_order_relaxed);
     cycles->ran_ += period;
     if (cycles->last_ != 0 && now - cycles->last_ > cycles->longestGap_.load(std::memory_order_relaxed))
       cycles->longestGap_.store(now - cycles->last_, std::memory_order_relaxed);
@@ -72,9 +76,9 @@ class ServerCycles {
   double rate_ = 48000;
   // The process thread's.
   double ran_ = 0;  // nanoseconds of frames run
-  int64_t earliest_ = std::numeric_limits<int64_t>::max();
+  int64_t earliest_ = std::numeric_limits<int64_t>::max() / 2;
   int64_t last_ = 0;
-  std::atomic<int> behind_{0};
+  std::atomic<int> late_{0};
   std::atomic<int64_t> longestGap_{0};
 };
 
