@@ -273,7 +273,7 @@ def keep_for_failure(run, server=None):
     if server is not None:
         with open(os.path.join(kept, "server.log"), "w") as f:
             f.write(server.log_text())
-        print("The server's output:\n" + server.log_text())
+        print("The server's output (%d xruns):\n%s" % (server.xruns(), server.log_text()))
     print("Kept in " + kept)
 
 
