@@ -20,7 +20,7 @@ import sys
 
 from audio_servers import JackdServer
 from program_support import (RunningProgram, centre, click, close_window, keep_for_failure, poll, shown_windows,
-                             visible, wait_for, xdotool)
+                             visible, wait_for, wait_for_value, xdotool)
 
 LOST_CAPTION = "Device Lost"
 KEYS = "lvlosskeys"
@@ -102,6 +102,12 @@ class LossRun:
         wait_for(lambda: self.answer_save_prompt() or self.reopens() > tried, 30, "File > New")
         wait_for(lambda: self.running() and self.reopens() > tried, 30, "File > New to reopen the MIDI input")
 
+    def control(self, name):
+        """The Options sheet's control `name`; a read while the program
+        rewrites the file may lack it, and is taken again."""
+        return wait_for_value(lambda: read_controls(self.sheet_path).get(name), lambda found: found is not None, 30,
+                              "the control " + name)
+
     def options(self, choose_device):
         """Options, the MIDI page, the device chosen from its list when asked
         (its text is returned), OK."""
@@ -109,19 +115,19 @@ class LossRun:
             os.remove(self.sheet_path)
         self.run.menu("alt+o", "o")
         wait_for(lambda: "tab0" in read_controls(self.sheet_path), 30, "the Options sheet")
-        click(*centre(read_controls(self.sheet_path)["tab0"][1]))
+        click(*centre(self.control("tab0")[1]))
         wait_for(lambda: "1108" in read_controls(self.sheet_path), 30, "the MIDI page")
-        chosen = read_controls(self.sheet_path)["1108"][2]
+        chosen = self.control("1108")[2]
         if choose_device:
-            wait_for(lambda: read_controls(self.sheet_path)["1108"][2].startswith(self.keys), 10, "the device listed")
+            wait_for(lambda: self.control("1108")[2].startswith(self.keys), 10, "the device listed")
             before = shown_windows(self.run.process.pid)
-            click(*centre(read_controls(self.sheet_path)["1108"][1]))  # its list opens
+            click(*centre(self.control("1108")[1]))  # its list opens
             wait_for(lambda: shown_windows(self.run.process.pid) - before, 30, "the device list to open")
             xdotool("key", "Home")
             xdotool("key", "Return")
             wait_for(lambda: not shown_windows(self.run.process.pid) - before, 30, "the device list to close")
-            chosen = poll(lambda: read_controls(self.sheet_path)["1108"][2], lambda text: text.startswith(self.keys), 30)
-        click(*centre(read_controls(self.sheet_path)["button:OK"][1]))
+            chosen = poll(lambda: self.control("1108")[2], lambda text: text.startswith(self.keys), 30)
+        click(*centre(self.control("button:OK")[1]))
         wait_for(lambda: self.running() and not visible("^Performance Options"), 30, "the sheet to close")
         return chosen
 

@@ -206,6 +206,9 @@ class Server {
   virtual bool Restart() = 0;
   // What the server has written so far.
   virtual std::string Output() const = 0;
+  // Whether it reports the periods it begins late (jackd does; a PipeWire
+  // daemon does not).
+  virtual bool ReportsXruns() const = 0;
   // The xruns it has reported so far that could have cost a client sound:
   // a period begun 20 ms late or more (the server then runs the periods it
   // owes back to back), or a client that did not finish its period. (jackd
@@ -234,6 +237,7 @@ class Jackd : public Server {
     return !servertest::AwaitPorts("system:capture", 1).empty();
   }
   std::string Output() const override { return server_.Output(); }
+  bool ReportsXruns() const override { return true; }
 
  private:
   uint32_t rate_;
@@ -250,6 +254,7 @@ class PipeWire : public Server {
     return server_.Start();
   }
   std::string Output() const override { return server_.Output(); }
+  bool ReportsXruns() const override { return false; }
 
  private:
   lvtest::PipeWireTestServer server_;
@@ -662,8 +667,12 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
       if (told.find("error") != std::string::npos) loss += "jack-record's: " + told;
     }
     // The program's feeder fell behind while the machine ran the probe, and
-    // the server, on time.
-    if (probe.RisesOnTime() > 0) FAIL() << "the program's loss: its sound output ran dry; " << figures.str();
+    // the server, on time. A server that reports no xruns is seen only
+    // through the periods that reach the test's client: there, only a
+    // measure with no late period and no hold-up at all tells.
+    const bool calm = cycles.Late() == late && !probe.Starved();
+    if (probe.RisesOnTime() > 0 && (server_->ReportsXruns() || calm))
+      FAIL() << "the program's loss: its sound output ran dry; " << figures.str();
     const bool heard = long_enough && std::abs(level - 0.25) <= 0.25 * 0.01 && unconverted < 0.002;
     if (heard) break;
     if (loss.empty()) FAIL() << "the program's loss: " << figures.str();
