@@ -8,10 +8,15 @@
 // lock-free ring (silence when it runs dry). A feeder thread of the output's
 // own mixes the buffers (under the mixer's lock), resamples the mix and
 // keeps the ring filled a little ahead of the callback.
+//
+// A period the callback had to fill with silence, because the feeder fell
+// behind, is counted, and the count logged when it changes, as performers
+// read a server's xrun count.
 #include <portaudio.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,7 +52,10 @@ class PortAudioSoundOutput final : public SoundDevice {
     }
     jack_.reset();  // its process callback reads the ring
     StopFeeder();
+    LogSilencedPeriods();
   }
+
+  uint64_t SilencedPeriods() const override { return silencedPeriods_.load(std::memory_order_relaxed); }
 
   // False with the reason in `error`.
   bool Start(PaDeviceIndex device, std::string* error) {
@@ -160,6 +168,7 @@ class PortAudioSoundOutput final : public SoundDevice {
     const size_t wanted = size_t{frames} * 2;
     const size_t got = output->ring_->Read(samples, wanted);
     std::fill(samples + got, samples + wanted, 0.0f);
+    if (got < wanted) output->silencedPeriods_.fetch_add(1, std::memory_order_relaxed);
     if (frames > output->callbackFrames_.load(std::memory_order_relaxed))
       output->callbackFrames_.store(static_cast<uint32_t>(frames), std::memory_order_relaxed);
     output->ring_->Notify();
@@ -188,7 +197,17 @@ class PortAudioSoundOutput final : public SoundDevice {
     while (running_.load(std::memory_order_acquire)) {
       ring_->WaitForNotify(50);
       Feed();
+      // At most a line a second, however often a starved machine runs dry.
+      if (std::chrono::steady_clock::now() - silenceLoggedAt_ >= std::chrono::seconds(1)) LogSilencedPeriods();
     }
+  }
+
+  void LogSilencedPeriods() {
+    const uint64_t silenced = SilencedPeriods();
+    if (silenced == silencedLogged_) return;
+    silencedLogged_ = silenced;
+    silenceLoggedAt_ = std::chrono::steady_clock::now();
+    Log("Audio: the sound output ran dry: %llu periods played as silence", static_cast<unsigned long long>(silenced));
   }
 
   void StopFeeder() {
@@ -207,6 +226,7 @@ class PortAudioSoundOutput final : public SoundDevice {
 
   std::unique_ptr<SampleRing> ring_;
   std::atomic<uint32_t> callbackFrames_{0};  // the most frames one callback asked for
+  std::atomic<uint64_t> silencedPeriods_{0};  // periods the callback found the ring short for
 
   // The feeder's.
   std::thread feeder_;
@@ -214,6 +234,8 @@ class PortAudioSoundOutput final : public SoundDevice {
   std::unique_ptr<Resampler> resampler_;
   std::vector<float> mixed_;
   std::vector<float> converted_;
+  uint64_t silencedLogged_ = 0;
+  std::chrono::steady_clock::time_point silenceLoggedAt_;
 };
 
 }  // namespace

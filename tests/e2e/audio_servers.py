@@ -5,8 +5,9 @@ server most performers have) with no D-Bus and no sound card.
 Both offer the same calls: start() (again after kill()), kill(), running(),
 environment() (what the program and each client process need to join it),
 jack_tool(...) (jack_lsp, jack_connect... against it), spawn(...) (a client
-process of it) and cleanup(). PipeWire is reached through its libjack, on
-LD_LIBRARY_PATH for the processes started here only."""
+process of it), log_text() (what the server wrote, across its restarts),
+xruns() (how many it reported) and cleanup(). PipeWire is reached through its
+libjack, on LD_LIBRARY_PATH for the processes started here only."""
 import ctypes
 import glob
 import os
@@ -49,8 +50,21 @@ def _wait_for(predicate, timeout, what):
 
 
 class _Server:
-    def __init__(self):
+    def __init__(self, prefix):
         self.clients = []
+        self.folder = tempfile.mkdtemp(prefix=prefix)
+        self.log = os.path.join(self.folder, "server.log")
+
+    def log_text(self):
+        try:
+            with open(self.log, errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def xruns(self):
+        """Periods the server reported it, or a client, ran late."""
+        return self.log_text().count("XRun")
 
     def environment(self, base=None):
         raise NotImplementedError
@@ -95,7 +109,7 @@ class JackdServer(_Server):
     (JACK_DEFAULT_SERVER), so no other program joins it."""
 
     def __init__(self, name, rate=48000):
-        super().__init__()
+        super().__init__("lvjackd-")
         self.name = name
         self.rate = rate
         self.server = None
@@ -118,10 +132,10 @@ class JackdServer(_Server):
         self.remove_leftovers()
         # Synchronous, as the C++ tests' server (see dummy_jack_server.h):
         # a client run late still gets every period.
-        self.server = subprocess.Popen(["jackd", "-n", self.name, "--no-realtime", "-S", "-t", "20000", "-d",
-                                        "dummy", "-r", str(self.rate), "-p", "1024"], stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
-                                       preexec_fn=_end_with_the_test)
+        with open(self.log, "a") as log:
+            self.server = subprocess.Popen(["jackd", "-n", self.name, "--no-realtime", "-S", "-t", "20000", "-d",
+                                            "dummy", "-r", str(self.rate), "-p", "1024"], stdout=log, stderr=log,
+                                           stdin=subprocess.DEVNULL, preexec_fn=_end_with_the_test)
         _wait_for(self.running, 30, "jackd")
 
     def kill(self, terminate=False):
@@ -143,6 +157,7 @@ class JackdServer(_Server):
     def cleanup(self):
         self.kill(terminate=True)
         self.remove_leftovers()
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def pipewire_jack_folder():
@@ -163,13 +178,11 @@ class PipeWireServer(_Server):
     SOURCE = "Test source"
 
     def __init__(self, rate=48000):
-        super().__init__()
+        super().__init__("lvpipewire-")
         self.rate = rate
-        self.folder = tempfile.mkdtemp(prefix="lvpipewire-")
         self.runtime = os.path.join(self.folder, "run")
         os.mkdir(self.runtime, 0o700)
         self.config = os.path.join(self.folder, "pipewire.conf")
-        self.log = os.path.join(self.folder, "pipewire.log")
         self.daemon = None
         with open(self.config, "w") as f:
             f.write(CONFIG % {"rate": rate})
@@ -212,10 +225,6 @@ class PipeWireServer(_Server):
         if self.daemon is not None:
             _end(self.daemon, terminate)
         self.daemon = None
-
-    def log_text(self):
-        with open(self.log) as f:
-            return f.read()
 
     def cleanup(self):
         self.kill(terminate=True)

@@ -19,8 +19,8 @@ import subprocess
 import sys
 
 from audio_servers import JackdServer
-from program_support import (RunningProgram, centre, click, close_window, poll, shown_windows, visible, wait_for,
-                             wait_for_value, xdotool)
+from program_support import (RunningProgram, centre, click, close_window, keep_for_failure, poll, shown_windows,
+                             visible, wait_for, wait_for_value, xdotool)
 
 LOST_CAPTION = "Device Lost"
 KEYS = "lvlosskeys"
@@ -114,7 +114,9 @@ class LossRun:
         if os.path.exists(self.sheet_path):
             os.remove(self.sheet_path)
         self.run.menu("alt+o", "o")
+        wait_for(lambda: "tab0" in read_controls(self.sheet_path), 30, "the Options sheet")
         click(*centre(self.control("tab0")[1]))
+        wait_for(lambda: "1108" in read_controls(self.sheet_path), 30, "the MIDI page")
         chosen = self.control("1108")[2]
         if choose_device:
             wait_for(lambda: self.control("1108")[2].startswith(self.keys), 10, "the device listed")
@@ -197,10 +199,10 @@ def main():
     # registry, and only a server of the same name takes over the slot of a
     # killed one.
     jack = JackdServer("lvjackloss" + scenario.replace("-", ""), 44100)
-    jack.start()
-    start_keys(jack)
     run = None
     try:
+        jack.start()
+        start_keys(jack)
         run = LossRun(program, library, jack)
         try:
             wait_for(lambda: run.opened_count() == 1, 30, "the MIDI input to open")
@@ -210,11 +212,11 @@ def main():
         done = SCENARIOS[scenario](run)
         run.close()
         print("ok: lost once (%s), %s, exit 0" % ("; ".join(run.lost), done))
-    except (AssertionError, subprocess.TimeoutExpired):
+    except Exception:
         if run is not None:
             if os.environ.get("LV_E2E_GDB"):
                 subprocess.run(["gdb", "-p", str(run.run.process.pid), "-batch", "-ex", "thread apply all bt 30"])
-            print("\n".join(run.run.log_lines()[-40:]))
+        keep_for_failure(run.run if run is not None else None, jack)
         raise
     finally:
         if run is not None:

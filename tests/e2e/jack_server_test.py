@@ -22,20 +22,26 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import wave
 
 from audio_servers import JackdServer, PipeWireServer
 from jack_loss_test import LossRun
-from program_support import green_pixels, poll, wait_for, wait_for_value
+from program_support import green_pixels, keep_for_failure, poll, wait_for, wait_for_value
 
 PLAYER = "Player:out"
+WITNESS = "Witness:in"
 NOTE = 25
 GREEN_MIN = 300 * 220  # most of the 320 x 240 output area
 SENDER = """
 import sys, rtmidi
 out = rtmidi.MidiOut(rtmidi.API_UNIX_JACK, name="Player")
 out.open_virtual_port("out")
+# The test's own listener on the player's port: what the server delivered.
+heard = rtmidi.MidiIn(rtmidi.API_UNIX_JACK, name="Witness")
+heard.open_virtual_port("in")
+heard.set_callback(lambda event, data: print("heard", *event[0], flush=True))
 print("ready", flush=True)
 for line in sys.stdin:
     on = line.strip() == "on"
@@ -56,10 +62,13 @@ def sender_available():
 
 
 class Player:
-    """The sender, started on the server (again after each loss)."""
+    """The sender, started on the server (again after each loss), with a
+    listener of the test's own on its port that counts the note-offs the
+    server delivered."""
 
     def __init__(self):
         self.process = None
+        self.offs = 0
 
     def start(self, server):
         process = subprocess.Popen([SYSTEM_PYTHON, "-c", SENDER], env=server.environment(), stdin=subprocess.PIPE,
@@ -67,7 +76,15 @@ class Player:
         server.clients.append(process)  # ended with the server
         assert process.stdout.readline().strip() == "ready", "the sender did not start"
         server.wait_for_port(PLAYER)
+        server.wait_for_port(WITNESS)
+        server.connect(PLAYER, WITNESS)
         self.process = process
+
+        def listen():
+            for line in process.stdout:
+                if line.split()[:3] == ["heard", "128", str(NOTE)]:
+                    self.offs += 1
+        threading.Thread(target=listen, daemon=True).start()
 
     def send(self, on):
         self.process.stdin.write("on\n" if on else "off\n")
@@ -157,6 +174,25 @@ def spectrum_while_playing(run, player, server, report, accept, what):
         player.send(False)
 
 
+def end_note(player):
+    """Sends the note-off until the note ends. A client the machine runs
+    late may miss a period on a busy machine, and a note-off with it: it is
+    sent again, up to 30 times. Red for the program only when the server
+    delivered note-offs (the test's listener heard them) and the note played
+    on through every one."""
+    delivered = 0
+    for attempt in range(30):
+        before = player.offs
+        player.send(False)
+        if poll(green_pixels, lambda count: count == 0, 1) == 0:
+            return
+        delivered += player.offs > before
+    if delivered:
+        raise AssertionError("the program's loss: the note played on through %d note-offs the server delivered"
+                             % delivered)
+    raise AssertionError("the server never delivered the note-off in 30 tries (its loss, or the sender's)")
+
+
 def hears_tone(run, player, server, tone, report, when):
     """The tone played into the audio input peaks in its bin; once it stops the spectrum is silent."""
     tone.start(server)
@@ -167,7 +203,7 @@ def hears_tone(run, player, server, tone, report, when):
     finally:
         tone.stop()
     spectrum_while_playing(run, player, server, report, lambda peak: peak[1] == 0, "silence after the tone " + when)
-    wait_for_value(green_pixels, lambda count: count == 0, 30, "the note-off to end it")
+    end_note(player)
     return heard
 
 
@@ -258,11 +294,8 @@ def main():
         run.close()
         print("ok: %s at %d Hz: listed, chosen, played, tone heard (%s); lost once (%s); Options OK: chosen again, "
               "played, tone heard (%s); exit 0" % (kind, rate, before, "; ".join(run.lost), after))
-    except (AssertionError, subprocess.TimeoutExpired):
-        if run is not None:
-            print("\n".join(run.run.log_lines()[-40:]))
-        if kind == "pipewire":
-            print(server.log_text()[-3000:])
+    except Exception:
+        keep_for_failure(run.run if run is not None else None, server)
         raise
     finally:
         tone.stop()

@@ -192,10 +192,16 @@ class RunningProgram:
                                         env=env, **streams)
         if output:
             streams["stdout"].close()
-        wait_for(lambda: "Entering main message loop" in self.log_lines(), 60, "the message loop")
-        wait_for(lambda: os.path.exists(self.geometry_path) and "\n101\t" in "\n" + open(self.geometry_path).read(),
-                 30, "the geometry dump")
-        self.dialog = int(xdotool("search", "--name", "^Lorvane GPU").split()[0])
+        try:
+            wait_for(lambda: "Entering main message loop" in self.log_lines(), 60, "the message loop")
+            wait_for(lambda: os.path.exists(self.geometry_path) and
+                     "\n101\t" in "\n" + open(self.geometry_path).read(), 30, "the geometry dump")
+            self.dialog = int(xdotool("search", "--name", "^Lorvane GPU").split()[0])
+        except Exception:
+            # The caller never gets the program to clean up: its log is kept here.
+            keep_for_failure(self)
+            self.cleanup()
+            raise
 
     def log_lines(self):
         with open(self.log_path) as f:
@@ -254,6 +260,21 @@ class RunningProgram:
             self.process.kill()
             self.process.wait()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def keep_for_failure(run, server=None):
+    """Prints the program's log and the server's output after a failure, and
+    keeps both in a folder of their own (its path printed), which outlives
+    the test's cleanup."""
+    kept = tempfile.mkdtemp(prefix="lvfailed-")
+    if run is not None:
+        shutil.copy(run.log_path, kept)
+        print("The program's log:\n" + "\n".join(run.log_lines()))
+    if server is not None:
+        with open(os.path.join(kept, "server.log"), "w") as f:
+            f.write(server.log_text())
+        print("The server's output (%d xruns):\n%s" % (server.xruns(), server.log_text()))
+    print("Kept in " + kept)
 
 
 def assert_log_in_order(lines, expected):

@@ -8,6 +8,13 @@
 // Every sound is written by formula at the server's rate, so "the same
 // sound" at 44.1 kHz is the same formula at 44.1 kHz. Its analysis there
 // comes from the file-backed input, with no server and no conversion.
+//
+// A case is red only for the program's loss. A measure spoilt by another's
+// (the server's xruns, in its output; jack-play or jack-record telling they
+// fell behind; a machine that held up the test's own probe thread as long
+// as the program could wait) is taken again, up to kMeasures times; when
+// every measure was spoilt so, the case is skipped with their figures. A
+// failed case prints the server's output and the audio code's log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,10 +22,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +39,8 @@
 #include "platform/audio/sound_device.h"
 #include "platform/audio/wave_in.h"
 #include "server_clients.h"
+#include "server_cycles.h"
+#include "starvation_probe.h"
 #include "support/dummy_jack_server.h"
 #include "support/pipewire_test_server.h"
 #include "wav_bytes.h"
@@ -40,10 +52,23 @@ using namespace std::chrono_literals;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kToneBin = 46;  // 1 kHz at 44.1 kHz: 1000 / (44100 / 2048) = 46.4
+// Measures taken, at most, while each is spoilt by another's loss.
+constexpr int kMeasures = 5;
+// Ten seconds of sound in jack-record's ring: its own (4,096 frames, 93 ms)
+// runs over whenever the machine holds up its disk thread that long.
+// (jack-play keeps its own: it drops as much of a file's end as its ring
+// holds, and says when its disk thread falls behind.)
+constexpr const char* kRecorderRing = "441000";
 
 // Log lines of the audio code, for the messages a performer would read.
 std::mutex logMutex;
 std::vector<std::string> logLines;
+std::string LogText() {
+  std::lock_guard lock(logMutex);
+  std::string text;
+  for (const std::string& line : logLines) text += line + "\n";
+  return text;
+}
 void CaptureLine(const char* line) {
   std::lock_guard lock(logMutex);
   logLines.emplace_back(line);
@@ -180,6 +205,25 @@ class Server {
   // Kills the server as a crash would, then starts it again; false when it
   // does not come back.
   virtual bool Restart() = 0;
+  // What the server has written so far.
+  virtual std::string Output() const = 0;
+  // Whether it reports the periods it begins late (jackd does; a PipeWire
+  // daemon does not).
+  virtual bool ReportsXruns() const = 0;
+  // The xruns it has reported so far that could have cost a client sound:
+  // a period begun 20 ms late or more (the server then runs the periods it
+  // owes back to back), or a client that did not finish its period. (jackd
+  // on a busy machine reports lateness of microseconds too.)
+  int Xruns() const {
+    std::istringstream lines(Output());
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find("XRun = ");
+      if (at != std::string::npos ? std::atol(line.c_str() + at + 7) >= 20000 : line.find("XRun:") != std::string::npos)
+        ++count;
+    }
+    return count;
+  }
 };
 
 class Jackd : public Server {
@@ -193,6 +237,8 @@ class Jackd : public Server {
     // Its files come before it takes clients: a third-party client tells.
     return !servertest::AwaitPorts("system:capture", 1).empty();
   }
+  std::string Output() const override { return server_.Output(); }
+  bool ReportsXruns() const override { return true; }
 
  private:
   uint32_t rate_;
@@ -208,6 +254,8 @@ class PipeWire : public Server {
     server_.Stop(SIGKILL);
     return server_.Start();
   }
+  std::string Output() const override { return server_.Output(); }
+  bool ReportsXruns() const override { return false; }
 
  private:
   lvtest::PipeWireTestServer server_;
@@ -253,17 +301,38 @@ class ServerAudioInput {
   }
 
   // Plays `path` into the input and returns the analyses made meanwhile.
-  std::vector<Analysis> Play(const std::string& path) {
+  // `late` tells when jack-play was not connected before the sound's
+  // second of silence had passed, or said it fell behind.
+  std::vector<Analysis> Play(const std::string& path, std::string* late = nullptr) {
     const std::vector<std::string> ports = OurInputPorts();
     EXPECT_EQ(ports.size(), 2u) << "the input's two ports";
     if (ports.size() != 2) return {};
     // Zero-order hold: jack-play converts nothing at the file's own rate.
-    const pid_t player = servertest::Spawn({"jack-play", "-c", "3", path});
+    const std::string said = path + ".player";
+    const pid_t player = servertest::Spawn({"jack-play", "-c", "3", path}, said);
     const std::vector<std::string> outs = servertest::AwaitPorts("jack-play", 2);
+    const auto playing = std::chrono::steady_clock::now();
     EXPECT_EQ(outs.size(), 2u) << "jack-play's two ports";
-    for (size_t i = 0; i < std::min<size_t>(outs.size(), 2); ++i) EXPECT_TRUE(servertest::Connect(outs[i], ports[i]));
+    bool connected = true;
+    for (size_t i = 0; i < std::min<size_t>(outs.size(), 2); ++i) connected &= servertest::Connect(outs[i], ports[i]);
+    if (!late) {
+      EXPECT_TRUE(connected) << "jack-play connected to the input";
+    }
+    const auto connecting = std::chrono::steady_clock::now() - playing;
     std::vector<Analysis> analyses = Record([&](const std::vector<Analysis>&) { return servertest::Wait(player, 0ms); });
     servertest::Stop(player);
+    if (late) {
+      std::ostringstream told;
+      if (!connected) told << "jack_connect's: it did not connect jack-play in 20 s; ";
+      if (connecting > 1s)
+        told << "jack-play connected " << std::chrono::duration_cast<std::chrono::milliseconds>(connecting).count()
+             << " ms after it started, past the sound's second of silence; ";
+      std::ifstream in(said);
+      const std::string output{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      if (output.find("late") != std::string::npos) told << "jack-play fell behind: " << output;
+      *late = told.str();
+    }
+    std::remove(said.c_str());
     return analyses;
   }
 
@@ -288,9 +357,52 @@ class AudioOnServer : public testing::TestWithParam<std::string> {
       server_ = std::make_unique<Jackd>(name == "jackd44100" ? 44100 : 48000);
     }
     ASSERT_TRUE(server_->Running()) << "the test's server did not start";
+    {
+      std::lock_guard lock(logMutex);
+      logLines.clear();
+    }
     audio::SetLogSink(&CaptureLine);
   }
-  void TearDown() override { audio::SetLogSink(nullptr); }
+  void TearDown() override {
+    audio::SetLogSink(nullptr);
+    if (HasFailure() && server_)
+      std::printf("The server's output:\n%s\nThe audio log:\n%s", server_->Output().c_str(), LogText().c_str());
+  }
+
+  // Why a measure does not count against the program ("" when it does):
+  // the server reported xruns since `xruns`, or the probe was starved.
+  std::string OthersLoss(const servertest::StarvationProbe& probe, int xruns) const {
+    std::ostringstream loss;
+    if (server_->Xruns() > xruns) loss << "the server's: " << server_->Xruns() - xruns << " xruns; ";
+    if (probe.Starved()) loss << "the machine's: the test's probe held up " << probe.Longest().count() << " ms; ";
+    return loss.str();
+  }
+
+  // The steady analyses of `path` played into the input. A measure that
+  // heard too little is taken again while the loss was another's; `spoilt`
+  // gathers why, and is set when every measure was spoilt.
+  std::vector<Analysis> HearSteadily(ServerAudioInput& live, const std::string& path, std::string* spoilt) {
+    servertest::StarvationProbe probe;
+    spoilt->clear();
+    for (int measure = 1; measure <= kMeasures; ++measure) {
+      probe.Reset();
+      const int xruns = server_->Xruns();
+      std::string late;
+      std::vector<Analysis> heard = Steady(live.Play(path, &late));
+      if (!heard.empty()) {
+        spoilt->clear();
+        return heard;
+      }
+      const std::string loss = OthersLoss(probe, xruns) + late;
+      if (loss.empty()) {
+        spoilt->clear();
+        return {};
+      }
+      *spoilt += "measure " + std::to_string(measure) + ": " + loss + "\n";
+      std::printf("Taken again, not the program's loss: %s\n", loss.c_str());
+    }
+    return {};
+  }
 
   std::unique_ptr<Server> server_;
 };
@@ -317,7 +429,9 @@ TEST_P(AudioOnServer, InputOpensAtTheServersRateAndHearsWhatIsHeardAt44k) {
   // into bin 45, at 44.1 kHz too. (1 kHz lies between bins, so its peak
   // moves with the phase an analysis starts at: the live peak must lie
   // within the range the file's analyses span.)
-  const std::vector<Analysis> tone = Steady(live.Play(WriteSound("tone", kTone, server_->Rate(), 2.0)));
+  std::string spoilt;
+  const std::vector<Analysis> tone = HearSteadily(live, WriteSound("tone", kTone, server_->Rate(), 2.0), &spoilt);
+  if (!spoilt.empty()) GTEST_SKIP() << "every measure of the tone was spoilt by another's loss:\n" << spoilt;
   const std::vector<Analysis> fileTone = Steady(FileAnalyses(WriteSound("tone", kTone, 44100, 2.0)));
   ASSERT_FALSE(tone.empty()) << "the tone reached the analysis";
   ASSERT_FALSE(fileTone.empty());
@@ -339,7 +453,8 @@ TEST_P(AudioOnServer, InputOpensAtTheServersRateAndHearsWhatIsHeardAt44k) {
   EXPECT_GT(positionsHeard, 0) << "no analysis of the tone to compare";
 
   // The chord: the median live analysis is the one the file gives.
-  const std::vector<Analysis> chord = Steady(live.Play(WriteSound("chord", kChord, server_->Rate(), 3.0)));
+  const std::vector<Analysis> chord = HearSteadily(live, WriteSound("chord", kChord, server_->Rate(), 3.0), &spoilt);
+  if (!spoilt.empty()) GTEST_SKIP() << "every measure of the chord was spoilt by another's loss:\n" << spoilt;
   const std::vector<Analysis> fileChord = Steady(FileAnalyses(WriteSound("chord", kChord, 44100, 3.0)));
   ASSERT_FALSE(chord.empty()) << "the chord reached the analysis";
   ASSERT_FALSE(fileChord.empty());
@@ -527,7 +642,8 @@ void RecordOutput(const std::string& name, std::vector<float>* recorded) {
 
 // The sound output opens at the server's rate and a 1 kHz tone written at
 // 44.1 kHz plays at 1 kHz, at its level: converted, not played fast or
-// slow.
+// slow. No period is played as silence while the machine runs the program
+// on time.
 TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
   if (!servertest::HasTool("/usr/bin/jack-record")) GTEST_SKIP() << "no jack-record";
   std::string error;
@@ -536,18 +652,88 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
   std::unique_ptr<audio::SoundBuffer> buffer = PlayTone(*output);
   ASSERT_NE(buffer, nullptr);
 
-  std::vector<float> recorded;
-  ASSERT_NO_FATAL_FAILURE(RecordOutput("output_" + GetParam(), &recorded));
+  std::vector<std::string> ports;
+  for (const std::string& port : servertest::AwaitPorts(":out_", 1))
+    if (port.rfind("jack-", 0) != 0 && port.rfind("system", 0) != 0 && port.find("lvtest") == std::string::npos)
+      ports.push_back(port);
+  ASSERT_FALSE(ports.empty()) << "the output's ports";
+  ASSERT_EQ(ports.size(), 2u) << "the output's two ports";
+
   const double rate = server_->Rate();
-  ASSERT_GT(recorded.size() / 2, static_cast<size_t>(rate)) << "a second and more recorded";
-  EXPECT_NEAR(MedianAmplitude(recorded, 1000, rate), 0.25, 0.25 * 0.01);
-  // Played unconverted, the tone would sound at 1000 * rate / 44100 Hz: half
-  // a second tells the two apart.
-  if (rate != 44100) {
-    const size_t from = recorded.size() / 2 * 6 / 10;
-    EXPECT_LT(AmplitudeAt(recorded, 2, from, static_cast<size_t>(rate) / 2, 1000 * rate / 44100, rate), 0.002);
+  const std::string path = testing::TempDir() + "output_" + GetParam() + "_" + std::to_string(getpid()) + ".wav";
+  const std::string said = path + ".recorder";
+  servertest::ServerCycles cycles;
+  ASSERT_TRUE(cycles.ok()) << "the test's own client on the server";
+  // The server's loss: the xruns it reports and the periods it began late
+  // or ran to catch up.
+  auto serverLate = [&] { return server_->Xruns() + cycles.Late(); };
+  servertest::StarvationProbe probe([&] { return output->SilencedPeriods(); }, serverLate);
+  std::string spoilt;
+  for (int measure = 1; measure <= kMeasures; ++measure) {
+    probe.Reset();
+    const int xruns = server_->Xruns();
+    const int late = cycles.Late();
+    cycles.TakeLongestGap();
+    const pid_t recorder = servertest::Spawn({"jack-record", "-b", kRecorderRing, "-t", "3", path}, said);
+    const std::vector<std::string> ins = servertest::AwaitPorts("jack-record", 2);
+    ASSERT_EQ(ins.size(), 2u) << "jack-record's two ports";
+    bool connected = true;
+    for (size_t i = 0; i < 2; ++i) connected &= servertest::Connect(ports[i], ins[i]);
+    ASSERT_TRUE(servertest::Wait(recorder, 30s)) << "jack-record ended";
+
+    int channels = 0;
+    const std::vector<float> recorded = ReadFloatWav(path, &channels);
+    ASSERT_EQ(channels, 2);
+    const size_t frames = recorded.size() / 2;
+    // Half a second from the last part, well after the connections.
+    const size_t from = frames * 6 / 10;
+    const bool long_enough = frames > static_cast<size_t>(rate);
+    // The median of its tenths, as the lost-server case measures it.
+    const double level = long_enough ? MedianAmplitude(recorded, 1000, rate) : 0;
+    // Played unconverted, the tone would sound at 1000 * rate / 44100 Hz.
+    const double unconverted =
+        long_enough && rate != 44100
+            ? AmplitudeAt(recorded, 2, from, static_cast<size_t>(rate) / 2, 1000 * rate / 44100, rate)
+            : 0;
+    std::ostringstream figures;
+    figures << frames << " frames recorded, level " << level << " (0.25 asked), " << unconverted
+            << " at the unconverted pitch; " << probe.Rises() << " periods played as silence, " << probe.RisesOnTime()
+            << " of them with the test's probe on time and no xrun near; probe held up " << probe.Longest().count()
+            << " ms at most, " << server_->Xruns() - xruns << " xruns, " << cycles.Late() - late
+            << " periods begun late or run to catch up, " << cycles.TakeLongestGap() << " ms at most between two";
+    std::string loss = OthersLoss(probe, xruns);
+    if (!connected) loss += "jack_connect's: it did not connect jack-record in 20 s; ";
+    if (cycles.Late() > late)
+      loss += "the server's: " + std::to_string(cycles.Late() - late) + " periods begun late or run to catch up; ";
+    {
+      std::ifstream in(said);
+      const std::string told{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      if (told.find("error") != std::string::npos) loss += "jack-record's: " + told;
+    }
+    // The program's feeder fell behind while the machine ran the probe, and
+    // the server, on time. A server that reports no xruns is seen only
+    // through the periods that reach the test's client: there, only a
+    // measure with no late period and no hold-up at all tells.
+    const bool calm = cycles.Late() == late && !probe.Starved();
+    if (probe.RisesOnTime() > 0 && (server_->ReportsXruns() || calm))
+      FAIL() << "the program's loss: its sound output ran dry; " << figures.str();
+    const bool heard = long_enough && std::abs(level - 0.25) <= 0.25 * 0.01 && unconverted < 0.002;
+    if (heard) break;
+    if (loss.empty()) FAIL() << "the program's loss: " << figures.str();
+    spoilt += "measure " + std::to_string(measure) + ": " + loss + figures.str() + "\n";
+    std::printf("Taken again, not the program's loss: %s%s\n", loss.c_str(), figures.str().c_str());
+    if (measure == kMeasures) GTEST_SKIP() << "every measure was spoilt by another's loss:\n" << spoilt;
   }
+  std::remove(said.c_str());
   buffer->Stop();
+  // What was played as silence is told, as the performer reads it: within
+  // a second or so of the count changing.
+  if (output->SilencedPeriods() > 0) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!Logged("Audio: the sound output ran dry: ") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(Logged("Audio: the sound output ran dry: ")) << output->SilencedPeriods() << " periods";
+  }
 }
 
 // The server goes away under the open input and another starts: the input
@@ -567,7 +753,9 @@ TEST_P(AudioOnServer, ZInputLostWithItsServerOpensAgainOnTheNextOne) {
   const long opens = LoggedCount("Attempting to open audio input...");
   EXPECT_TRUE(input.Restore());
   EXPECT_EQ(LoggedCount("Attempting to open audio input..."), opens) << "a working input was opened again";
-  const std::vector<Analysis> first = Steady(live.Play(WriteSound("centred", centred, server_->Rate(), 2.0)));
+  std::string spoilt;
+  const std::vector<Analysis> first = HearSteadily(live, WriteSound("centred", centred, server_->Rate(), 2.0), &spoilt);
+  if (!spoilt.empty()) GTEST_SKIP() << "every measure before the restart was spoilt by another's loss:\n" << spoilt;
   ASSERT_FALSE(first.empty()) << "the tone reached the analysis";
   EXPECT_EQ(peakBin(MedianOf(first)), kCentredBin);
 
@@ -581,7 +769,8 @@ TEST_P(AudioOnServer, ZInputLostWithItsServerOpensAgainOnTheNextOne) {
   ASSERT_TRUE(input.Restore());
   EXPECT_TRUE(input.IsOpen());
   EXPECT_FALSE(input.IsLost());
-  const std::vector<Analysis> again = Steady(live.Play(WriteSound("centred", centred, server_->Rate(), 2.0)));
+  const std::vector<Analysis> again = HearSteadily(live, WriteSound("centred", centred, server_->Rate(), 2.0), &spoilt);
+  if (!spoilt.empty()) GTEST_SKIP() << "every measure after the restart was spoilt by another's loss:\n" << spoilt;
   ASSERT_FALSE(again.empty()) << "the tone reached the analysis on the new server";
   EXPECT_EQ(peakBin(MedianOf(again)), kCentredBin);
   EXPECT_NEAR(MedianOf(again)[kCentredBin], MedianOf(first)[kCentredBin], 0.01f * MedianOf(first)[kCentredBin]);

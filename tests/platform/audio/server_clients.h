@@ -21,16 +21,17 @@ namespace servertest {
 
 inline bool HasTool(const char* path) { return access(path, X_OK) == 0; }
 
-// Starts a client; the caller ends it with Stop (or waits with Wait).
-inline pid_t Spawn(const std::vector<std::string>& arguments) {
+// Starts a client, its output to `output`; the caller ends it with Stop (or
+// waits with Wait).
+inline pid_t Spawn(const std::vector<std::string>& arguments, const std::string& output = "/dev/null") {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = -1;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -56,10 +57,12 @@ inline void Stop(pid_t pid) {
   }
 }
 
-// A tool's standard output (jack_lsp, jack_connect).
+// A tool's standard output (jack_lsp, jack_connect); a tool that has not
+// ended after ten seconds (a client that cannot reach a busy server can
+// wait on it for ever) is ended, and gives what it wrote so far.
 inline std::string Run(const std::string& command) {
   std::string output;
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+  if (FILE* pipe = popen(("timeout -s KILL 10 " + command + " 2>/dev/null").c_str(), "r")) {
     char chunk[512];
     size_t n;
     while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);

@@ -106,6 +106,9 @@ class SoundDevice {
   std::unique_ptr<SoundBuffer> CreateSoundBuffer(const SoundBufferDesc& desc, SoundResult* result = nullptr);
 
   uint32_t OutputRate() const { return outputRate_; }
+  // Periods the output played with silence, wholly or in part, because the
+  // mix was not ready in time (0 for a device that is pulled).
+  virtual uint64_t SilencedPeriods() const { return 0; }
 
   // An output on a sound server that goes away (a JACK server) stops with
   // it: `lost` is called once, on a thread of the sound system's, and the

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,6 +114,12 @@ class PipeWireTestServer {
 
   bool Running() const { return running_; }
   int rate() const { return rate_; }
+
+  // What the daemon has written so far, for a failed test to show.
+  std::string Output() const {
+    std::ifstream in(folder_ / "pipewire.log");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
   std::filesystem::path RuntimeFolder() const { return folder_ / "run"; }
 
   // The environment for a child JACK client of this daemon: the daemon's
