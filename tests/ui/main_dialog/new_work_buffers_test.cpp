@@ -46,8 +46,12 @@
 #include "workbuffers/work_buffer.h"
 
 // The Mesa driver synchronises its worker threads with its own futex-based
-// primitives, which ThreadSanitizer cannot see.
-extern "C" const char* __tsan_default_suppressions() { return "race:swrast_dri.so\n"; }
+// primitives, which ThreadSanitizer cannot see; so does Qt, whose file model
+// in the source chooser reads the folder on a thread of its own: what Qt's
+// code does is left out, ours is still checked.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:swrast_dri.so\ncalled_from_lib:libQt6Core.so\n";
+}
 
 namespace uitest {
 namespace {
