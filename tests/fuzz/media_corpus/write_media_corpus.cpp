@@ -22,6 +22,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "join_clips.h"
+
 namespace {
 
 struct VideoRecipe {
@@ -269,59 +271,6 @@ bool WriteAll(const std::string& folder, const FileRecipe* begin, const FileReci
   return ok;
 }
 
-// As `ffmpeg -f concat -safe 0 -i list -c copy out.avi`: the concat demuxer
-// reads the parts one after another, every packet is copied, and a packet
-// whose time does not pass the one before is moved on past it, as the
-// ffmpeg tool does.
-std::string Join(const std::string& path, const std::vector<std::string>& parts) {
-  const std::string list = path + ".txt";
-  {
-    std::ofstream out(list);
-    for (const std::string& part : parts) out << "file '" << part << "'\n";
-  }
-  AVFormatContext* input = nullptr;
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "safe", "0", 0);
-  const int opened = avformat_open_input(&input, list.c_str(), av_find_input_format("concat"), &options);
-  av_dict_free(&options);
-  std::remove(list.c_str());
-  if (opened < 0) return "the concat demuxer cannot read the list";
-  std::string failure;
-  AVFormatContext* output = nullptr;
-  AVPacket* packet = av_packet_alloc();
-  if (avformat_find_stream_info(input, nullptr) < 0) failure = "no stream information";
-  if (failure.empty() && avformat_alloc_output_context2(&output, nullptr, "avi", path.c_str()) < 0)
-    failure = "no AVI muxer";
-  for (unsigned i = 0; failure.empty() && i < input->nb_streams; ++i) {
-    AVStream* stream = avformat_new_stream(output, nullptr);
-    avcodec_parameters_copy(stream->codecpar, input->streams[i]->codecpar);
-    stream->codecpar->codec_tag = 0;
-    stream->time_base = input->streams[i]->time_base;
-  }
-  if (failure.empty() && avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) failure = "cannot create the file";
-  if (failure.empty() && avformat_write_header(output, nullptr) < 0) failure = "cannot write the header";
-  std::vector<int64_t> lastDts(input->nb_streams, AV_NOPTS_VALUE);
-  while (failure.empty() && av_read_frame(input, packet) >= 0) {
-    av_packet_rescale_ts(packet, input->streams[packet->stream_index]->time_base,
-                         output->streams[packet->stream_index]->time_base);
-    packet->pos = -1;
-    int64_t& last = lastDts[packet->stream_index];
-    if (packet->dts != AV_NOPTS_VALUE && last != AV_NOPTS_VALUE && packet->dts <= last) {
-      packet->dts = last + 1;
-      if (packet->pts != AV_NOPTS_VALUE && packet->pts < packet->dts) packet->pts = packet->dts;
-    }
-    if (packet->dts != AV_NOPTS_VALUE) last = packet->dts;
-    if (av_interleaved_write_frame(output, packet) < 0) failure = "cannot copy a packet";
-    av_packet_unref(packet);
-  }
-  if (failure.empty() && av_write_trailer(output) < 0) failure = "cannot finish the file";
-  av_packet_free(&packet);
-  if (output != nullptr && output->pb != nullptr) avio_closep(&output->pb);
-  avformat_free_context(output);
-  avformat_close_input(&input);
-  return failure;
-}
-
 bool JoinAll(const std::string& folder) {
   bool ok = true;
   for (const JoinRecipe& recipe : kJoinedFiles) {
@@ -332,7 +281,7 @@ bool JoinAll(const std::string& folder) {
     }
     if (parts.size() != recipe.parts.size()) continue;  // a part's encoder is missing
     const std::string path = folder + "/" + recipe.name;
-    const std::string failure = Join(path, parts);
+    const std::string failure = media::testing::JoinClips(path, parts);
     if (!failure.empty()) {
       std::fprintf(stderr, "%s: %s\n", path.c_str(), failure.c_str());
       ok = false;

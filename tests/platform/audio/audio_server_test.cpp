@@ -619,16 +619,22 @@ std::unique_ptr<audio::SoundBuffer> PlayTone(audio::SoundDevice& output) {
   return buffer;
 }
 
+// The sound output's two ports on the server, leaving out the tools' and
+// the test's own.
+void OutputPorts(std::vector<std::string>* ports) {
+  for (const std::string& port : servertest::AwaitPorts(":out_", 1))
+    if (port.rfind("jack-", 0) != 0 && port.rfind("system", 0) != 0 && port.find("lvtest") == std::string::npos)
+      ports->push_back(port);
+  ASSERT_FALSE(ports->empty()) << "the output's ports";
+  ASSERT_EQ(ports->size(), 2u) << "the output's two ports";
+}
+
 // Three seconds of the sound output's two ports as jack-record hears them,
 // interleaved; jack-record's ring holds ten seconds, so a machine that
 // holds its disk thread up loses nothing.
 void RecordOutput(const std::string& name, std::vector<float>* recorded) {
   std::vector<std::string> ports;
-  for (const std::string& port : servertest::AwaitPorts(":out_", 1))
-    if (port.rfind("jack-", 0) != 0 && port.rfind("system", 0) != 0 && port.find("lvtest") == std::string::npos)
-      ports.push_back(port);
-  ASSERT_FALSE(ports.empty()) << "the output's ports";
-  ASSERT_EQ(ports.size(), 2u) << "the output's two ports";
+  ASSERT_NO_FATAL_FAILURE(OutputPorts(&ports));
   const std::string path = testing::TempDir() + name + "_" + std::to_string(getpid()) + ".wav";
   const pid_t recorder = servertest::Spawn({"jack-record", "-b", "441000", "-t", "3", path});
   const std::vector<std::string> ins = servertest::AwaitPorts("jack-record", 2);
@@ -653,11 +659,7 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
   ASSERT_NE(buffer, nullptr);
 
   std::vector<std::string> ports;
-  for (const std::string& port : servertest::AwaitPorts(":out_", 1))
-    if (port.rfind("jack-", 0) != 0 && port.rfind("system", 0) != 0 && port.find("lvtest") == std::string::npos)
-      ports.push_back(port);
-  ASSERT_FALSE(ports.empty()) << "the output's ports";
-  ASSERT_EQ(ports.size(), 2u) << "the output's two ports";
+  ASSERT_NO_FATAL_FAILURE(OutputPorts(&ports));
 
   const double rate = server_->Rate();
   const std::string path = testing::TempDir() + "output_" + GetParam() + "_" + std::to_string(getpid()) + ".wav";
