@@ -14,6 +14,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -49,11 +50,32 @@ def _wait_for(predicate, timeout, what):
     raise AssertionError("timed out waiting for " + what)
 
 
+def failing():
+    """True inside an except or finally clause that a failure is passing
+    through: any exception but an exit with 0 or 77 (skipped)."""
+    error = sys.exc_info()[1]
+    if error is None:
+        return False
+    return not (isinstance(error, SystemExit) and error.code in (None, 0, 77))
+
+
 class _Server:
     def __init__(self, prefix):
         self.clients = []
         self.folder = tempfile.mkdtemp(prefix=prefix)
         self.log = os.path.join(self.folder, "server.log")
+        self.told = False  # its output already shown for a failure
+
+    def tell_failure(self):
+        """Shows the server's output once, for a failure, and keeps it in a
+        folder of its own that outlives the cleanup (its path printed)."""
+        if self.told:
+            return
+        self.told = True
+        kept = tempfile.mkdtemp(prefix="lvfailed-")
+        with open(os.path.join(kept, "server.log"), "w") as f:
+            f.write(self.log_text())
+        print("The server's output (%d xruns):\n%s\nKept in %s" % (self.xruns(), self.log_text(), kept))
 
     def log_text(self):
         try:
@@ -155,6 +177,8 @@ class JackdServer(_Server):
                     pass
 
     def cleanup(self):
+        if failing():
+            self.tell_failure()
         self.kill(terminate=True)
         self.remove_leftovers()
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -227,6 +251,8 @@ class PipeWireServer(_Server):
         self.daemon = None
 
     def cleanup(self):
+        if failing():
+            self.tell_failure()
         self.kill(terminate=True)
         shutil.rmtree(self.folder, ignore_errors=True)
 

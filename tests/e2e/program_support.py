@@ -9,6 +9,8 @@ import tempfile
 import time
 import zlib
 
+from audio_servers import failing
+
 
 def wait_for(predicate, timeout, what):
     """Polls until `predicate()` holds, for `timeout` seconds at most: a busy
@@ -256,6 +258,10 @@ class RunningProgram:
         return self.process.wait(timeout=30)
 
     def cleanup(self):
+        # Cleaned up on the way out of a failure: what the program logged is
+        # shown and kept, whichever test it was.
+        if failing():
+            keep_for_failure(self)
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
@@ -265,16 +271,14 @@ class RunningProgram:
 def keep_for_failure(run, server=None):
     """Prints the program's log and the server's output after a failure, and
     keeps both in a folder of their own (its path printed), which outlives
-    the test's cleanup."""
-    kept = tempfile.mkdtemp(prefix="lvfailed-")
-    if run is not None:
+    the test's cleanup. Each is shown once."""
+    if run is not None and not getattr(run, "kept", False):
+        run.kept = True
+        kept = tempfile.mkdtemp(prefix="lvfailed-")
         shutil.copy(run.log_path, kept)
-        print("The program's log:\n" + "\n".join(run.log_lines()))
+        print("The program's log:\n" + "\n".join(run.log_lines()) + "\nKept in " + kept)
     if server is not None:
-        with open(os.path.join(kept, "server.log"), "w") as f:
-            f.write(server.log_text())
-        print("The server's output (%d xruns):\n%s" % (server.xruns(), server.log_text()))
-    print("Kept in " + kept)
+        server.tell_failure()
 
 
 def assert_log_in_order(lines, expected):
