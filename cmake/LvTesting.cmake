@@ -41,6 +41,10 @@
 # lv_add_pipewire_test(<name> <gtest target> <gtest filter> [<property> <value>]...)
 #   The filtered cases with PipeWire's libjack loaded (see below); used by
 #   lv_add_test's PIPEWIRE.
+#
+# lv_test_in_locale(<gtest target> <locale> <gtest filter>)
+#   The filtered cases run once more under <locale> (entry
+#   <target>.<locale>), see below.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
@@ -192,4 +196,30 @@ function(lv_add_pipewire_test name target filter)
   if(P_RESOURCE_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${P_RESOURCE_LOCK})
   endif()
+endfunction()
+
+# lv_test_in_locale(<gtest target> <locale> <gtest filter>)
+#   The filtered cases run once more, as one entry <target>.<locale>, with
+#   every locale category set to <locale> (tests/support/test_locale.cpp).
+#   A locale the system lacks is made for the tests alone with localedef into
+#   tests-bin/locales; where it cannot be made the entry is skipped with the
+#   reason. Not in the sanitizer passes: AddressSanitizer's own strcasecmp
+#   folds ASCII in every locale and hides what the entry is there to find.
+function(lv_test_in_locale target locale filter)
+  if(LV_SANITIZE OR NOT TARGET ${target})
+    return()
+  endif()
+  get_property(in_locale TARGET ${target} PROPERTY LV_IN_LOCALE)
+  if(NOT in_locale)
+    set_property(TARGET ${target} PROPERTY LV_IN_LOCALE ON)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_locale.cpp)
+    target_compile_definitions(${target} PRIVATE
+      LV_MAKE_LOCALE_SCRIPT="${PROJECT_SOURCE_DIR}/tests/support/make_locale.sh"
+      LV_TEST_LOCALE_DIR="${CMAKE_BINARY_DIR}/tests-bin/locales")
+  endif()
+  add_test(NAME ${target}.${locale} COMMAND $<TARGET_FILE:${target}> --gtest_filter=${filter}
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
+  set_tests_properties(${target}.${locale} PROPERTIES LABELS unit TIMEOUT 120
+                       ENVIRONMENT LV_TEST_LOCALE=${locale}
+                       SKIP_REGULAR_EXPRESSION "the locale [^ ]* cannot be had here")
 endfunction()

@@ -1,7 +1,6 @@
 #include "files/project_bundle.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "files/file_progress.h"
+#include "lv/ignoring_case.h"
 #include "platform/sys/unfinished_name.h"
 #include "registry/plug_registry.h"
 
@@ -65,7 +65,7 @@ fs::path SourceFile(const std::string& name, const fs::path& projectFolder) {
 // same file (as they always do on a case-blind file system).
 bool SameMedia(const Media& media, const std::string& name, const fs::path& source) {
   if (media.name == name) return true;
-  return strcasecmp(media.name.c_str(), name.c_str()) == 0 && SameFile(media.source, source);
+  return EqualIgnoringCase(media.name, name) && SameFile(media.source, source);
 }
 
 template <typename Visit>
@@ -94,7 +94,7 @@ Media* FindMedia(std::vector<Media>& media, const std::string& name, const fs::p
 
 bool DestinationTaken(const std::vector<Media>& media, const std::string& candidate) {
   for (const Media& m : media) {
-    if (strcasecmp(FilePart(m.destination).c_str(), FilePart(candidate).c_str()) == 0) return true;
+    if (EqualIgnoringCase(FilePart(m.destination), FilePart(candidate))) return true;
   }
   return false;
 }

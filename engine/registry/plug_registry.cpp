@@ -1,18 +1,14 @@
 #include "registry/plug_registry.h"
 
-#include <strings.h>
-
 #include <cstring>
+
+#include "lv/ignoring_case.h"
 
 namespace lv {
 
 namespace {
 
 KindDesc* DescriptorOf(const ListNode* node) { return static_cast<const PlugKindNode*>(node)->descriptor; }
-
-bool EqualIgnoringCase(const char* a, size_t aLength, const char* b) {
-  return b != nullptr && std::strlen(b) == aLength && strncasecmp(a, b, aLength) == 0;
-}
 
 void AppendPattern(std::string& list, const char* extension) {
   if (!list.empty()) list += ';';
@@ -101,7 +97,8 @@ SourceDesc* PlugRegistry::FindSourceKind(const char* name) const {
     if (prefixLength >= 2 && prefixLength <= static_cast<size_t>(kMaxPrefixLength)) {
       for (ListNode* node = sourceKinds_.Head(); node != nullptr; node = node->Next()) {
         auto* kind = static_cast<SourceDesc*>(DescriptorOf(node));
-        if (!kind->IsFileBased() && EqualIgnoringCase(name, prefixLength, kind->GetPrefix())) return kind;
+        if (!kind->IsFileBased() && kind->GetPrefix() != nullptr &&
+            EqualIgnoringCase(std::string_view(name, prefixLength), kind->GetPrefix())) return kind;
       }
     }
   }
@@ -115,7 +112,7 @@ SourceDesc* PlugRegistry::FindSourceKind(const char* name) const {
     const int32_t count = kind->NumExtensions();
     for (int32_t i = 0; i < count; ++i) {
       const char* candidate = kind->Extension(i);
-      if (candidate != nullptr && strcasecmp(extension, candidate) == 0) return kind;
+      if (candidate != nullptr && EqualIgnoringCase(extension, candidate)) return kind;
     }
   }
   return nullptr;

@@ -1,8 +1,8 @@
 #include "platform/midi/short_message.h"
 
-#include <strings.h>
-
 #include <cctype>
+
+#include "lv/ignoring_case.h"
 
 namespace midi {
 
@@ -31,11 +31,11 @@ std::string DeviceNameFromPort(const std::string& portName) {
 
 int MatchDeviceName(const std::vector<std::string>& names, const std::string& name) {
   for (size_t i = 0; i < names.size(); ++i)
-    if (strcasecmp(names[i].c_str(), name.c_str()) == 0) return static_cast<int>(i);
+    if (lv::EqualIgnoringCase(names[i], name)) return static_cast<int>(i);
   if (name.size() != kOldDeviceNameLength) return -1;
   int found = -1;
   for (size_t i = 0; i < names.size(); ++i) {
-    if (strncasecmp(names[i].c_str(), name.c_str(), kOldDeviceNameLength) != 0) continue;
+    if (!lv::EqualIgnoringCase(std::string_view(names[i]).substr(0, kOldDeviceNameLength), name)) continue;
     if (found >= 0) return -1;
     found = static_cast<int>(i);
   }

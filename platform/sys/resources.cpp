@@ -1,19 +1,11 @@
 #include "platform/sys/resources.h"
 
-#include <cctype>
+#include "lv/ignoring_case.h"
 
 namespace sys {
 namespace {
 
-bool SameType(std::string_view a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size(); ++i) {
-    if (b[i] == '\0' || std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return b[i] == '\0';
-}
+bool SameType(std::string_view a, const char* b) { return b != nullptr && lv::EqualIgnoringCase(a, b); }
 
 }  // namespace
 

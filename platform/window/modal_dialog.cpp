@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "message_event.h"
+#include "lv/ignoring_case.h"
 #include "platform/window/dialog.h"
 #include "platform/window/qt_dialog_layout.h"
 #include "platform/window/qt_window_handle.h"
@@ -157,7 +158,7 @@ class ModalDialog final : public QDialog, public Dialog {
         break;
       case ControlKind::kComboBox: {
         auto* combo = static_cast<QComboBox*>(widget);
-        combo->setCurrentIndex(combo->findText(value, Qt::MatchFixedString));
+        combo->setCurrentIndex(FindStringExact(id, text));
         break;
       }
       default: break;
@@ -287,10 +288,11 @@ class ModalDialog final : public QDialog, public Dialog {
   }
 
   int FindStringExact(int id, const std::string& text) override {
-    const QString wanted = FromUtf8(text);
+    // Letter case as everywhere else in the program (A-Z only): the device an
+    // entry names is found by the same comparison.
     const int count = GetCount(id);
     for (int i = 0; i < count; ++i) {
-      if (EntryData(id, i, Qt::DisplayRole).toString().compare(wanted, Qt::CaseInsensitive) == 0) return i;
+      if (lv::EqualIgnoringCase(EntryData(id, i, Qt::DisplayRole).toString().toStdString(), text)) return i;
     }
     return -1;
   }

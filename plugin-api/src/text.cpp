@@ -1,7 +1,8 @@
 #include "lv/text.h"
 
-#include <cctype>
 #include <cstring>
+
+#include "lv/ignoring_case.h"
 
 namespace lv {
 
@@ -18,7 +19,10 @@ int FilterChar(int mode, char* buffer, int index, const char* rejected) {
   auto c = static_cast<unsigned char>(buffer[index]);
   int changed = 0;
   if (mode == 1 || mode == -1) {
-    auto filtered = static_cast<unsigned char>(mode == 1 ? std::toupper(c) : std::tolower(c));
+    // A-Z and a-z only, as in the C locale: a typed name must not turn out
+    // differently under the performer's language (Turkish has no upper-case
+    // 'i' in one byte), nor one byte of a longer character be changed.
+    auto filtered = static_cast<unsigned char>(mode == 1 ? AsciiUpper(char(c)) : AsciiLower(char(c)));
     if (filtered != c) {
       buffer[index] = static_cast<char>(filtered);
       changed = 1;

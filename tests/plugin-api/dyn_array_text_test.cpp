@@ -1,4 +1,5 @@
 #include "lv/dyn_array.h"
+#include "lv/ignoring_case.h"
 #include "lv/text.h"
 
 #include <gtest/gtest.h>
@@ -74,12 +75,35 @@ TEST(FilterChar, ChangesCaseOrRemovesRejectedCharacters) {
       {0, "a*b", 1, "*?", "ab", 2},  {1, "abc", 1, nullptr, "aBc", 1}, {1, "aBc", 1, nullptr, "aBc", 0},
       {-1, "ABC", 2, nullptr, "ABc", 1}, {0, "ab?", 2, "*?", "ab", 2}, {1, "a*", 1, "*", "a", 2},
       {1, "ab", 1, "B", "a", 2},     {0, "\xe9", 0, nullptr, "\xe9", 0}, {7, "abc", 0, "x", "abc", 0},
+      // A-Z and a-z alone, whatever the locale: 'i' is upper-cased to 'I'
+      // also in Turkish, and no byte of a longer character changes.
+      {1, "wiki", 1, nullptr, "wIki", 1}, {-1, "WIKI", 1, nullptr, "WiKI", 1},
+      {1, "\xc4\xb1", 1, nullptr, "\xc4\xb1", 0}, {-1, "\xc3\x89", 0, nullptr, "\xc3\x89", 0},
   };
   for (const auto& c : cases) {
     char buffer[16];
     std::strcpy(buffer, c.before);
     EXPECT_EQ(lv::FilterChar(c.mode, buffer, c.index, c.rejected), c.result) << c.before;
     EXPECT_STREQ(buffer, c.after) << c.before;
+  }
+}
+
+// The one comparison of names "ignoring case": A-Z against a-z, bytes
+// otherwise, whatever the locale.
+TEST(EqualIgnoringCase, FoldsAToZAlone) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  } cases[] = {
+      {"clip.avi", "CLIP.AVI", true},   {"Work 1", "WORK 1", true},     {"", "", true},
+      {"avi", "av", false},             {"avi", "avi ", false},         {"@[`{", "`{@[", false},
+      {"\xc4\xb0", "i", false},         {"\xc4\xb1", "I", false},       {"\xc3\xa9", "\xc3\x89", false},
+      {"\xc4\xb0z", "\xc4\xb0Z", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lv::EqualIgnoringCase(c.a, c.b), c.equal) << c.a << " " << c.b;
+    EXPECT_EQ(lv::EqualIgnoringCase(c.b, c.a), c.equal) << c.b << " " << c.a;
   }
 }
 

@@ -1,31 +1,22 @@
 #include "source_chooser/other_sources.h"
 
-#include <cctype>
-
+#include "lv/ignoring_case.h"
 #include "registry/plug_registry.h"
 
 namespace ui {
 namespace {
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
 // "Camera:" names the kind with prefix "camera"; "Camera:2" does not.
 bool NamesKind(const std::string& current, const std::string& prefix) {
   if (current.empty() || current.back() != ':') return false;
-  return SameIgnoringCase(current.substr(0, current.size() - 1), prefix);
+  return lv::EqualIgnoringCase(current.substr(0, current.size() - 1), prefix);
 }
 
 // Kinds of one sort share their name ("FrameBuffer" for the frame buffer and
 // every work buffer, "Video Capture" for every device): the prefix the entry
 // opens tells them apart, unless it is the name itself.
 std::string Label(const std::string& name, const std::string& prefix) {
-  if (prefix.empty() || SameIgnoringCase(name, prefix)) return name;
+  if (prefix.empty() || lv::EqualIgnoringCase(name, prefix)) return name;
   return name + " (" + prefix + ")";
 }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <set>
 
+#include "lv/ignoring_case.h"
+
 namespace gfx::shader {
 namespace {
 
@@ -325,7 +327,7 @@ class Stripper {
       return;
     }
     std::string_view r = tokens_[i].text;
-    reg.set = static_cast<char>(std::tolower(static_cast<unsigned char>(r[0])));
+    reg.set = lv::AsciiLower(r[0]);
     std::string digits(r.substr(1));
     if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
         digits.size() > 4) {

@@ -2,11 +2,13 @@
 
 #include <cctype>
 
+#include "lv/ignoring_case.h"
+
 namespace gfx::shader {
 
 Semantic ParseSemantic(std::string_view text) {
   std::string upper;
-  for (char c : text) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char c : text) upper += lv::AsciiUpper(c);
   size_t digits = upper.size();
   while (digits > 0 && std::isdigit(static_cast<unsigned char>(upper[digits - 1]))) --digits;
   Semantic semantic;

@@ -1,11 +1,11 @@
 #include "platform/window/kit/dialog_layout.h"
 
 #include <charconv>
-#include <strings.h>
 
 #include <cstring>
 #include <vector>
 
+#include "lv/ignoring_case.h"
 #include "platform/sys/log.h"
 
 namespace kit {
@@ -146,7 +146,7 @@ window::DialogTemplateSet LoadDialogLayouts(const sys::ResourceTable* module) {
   if (module == nullptr) return layouts;
   for (size_t i = 0; i < module->count; ++i) {
     const sys::ResourceEntry& entry = module->entries[i];
-    if (strcasecmp(entry.type, sys::kResourceDialog.data()) != 0) continue;
+    if (entry.type == nullptr || !lv::EqualIgnoringCase(entry.type, sys::kResourceDialog)) continue;
     const std::string_view text(reinterpret_cast<const char*>(entry.data), entry.size);
     std::string error;
     if (auto layout = ParseDialogLayout(int(entry.id), text, &error)) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -190,6 +191,32 @@ TEST_F(ProjectBundle, CopiesMediaAndSavesBesideThem) {
   ASSERT_TRUE(lv::BundleProjectTo(performance, folder.File("out/"), "Show.LVP", context));
   EXPECT_EQ(first->input, Out("clip.avi"));
   EXPECT_FALSE(fs::exists(Out("clip_2.avi")));
+}
+
+// Names with Turkish letters, the same in whatever locale the program runs:
+// only A-Z and a-z are cases of one letter, so each of the four is a file of
+// its own, and no two copies are named alike but for letter case (a
+// case-blind disk would take them for one).
+TEST_F(ProjectBundle, TurkishNamesKeepTheirOwnCopies) {
+  const std::vector<std::string> names = {"iz.avi", "IZ.AVI", "\xC4\xB0z.avi", "\xC4\xB1z.avi"};  // İz, ız
+  std::vector<MediaPlug*> plugs;
+  for (size_t i = 0; i < names.size(); ++i) {
+    WriteFile(folder.File("media/" + names[i]), "clip " + std::to_string(i));
+    plugs.push_back(AddMedia(0, uint8_t(i + 1), folder.File("media/" + names[i])));
+  }
+  ASSERT_TRUE(lv::BundleProjectTo(performance, folder.File("out"), "Show", context));
+  std::vector<std::string> copies;
+  for (size_t i = 0; i < plugs.size(); ++i) {
+    EXPECT_EQ(fs::path(plugs[i]->input).parent_path(), fs::path(Out("x")).parent_path()) << names[i];
+    EXPECT_EQ(Contents(plugs[i]->input), "clip " + std::to_string(i)) << names[i];
+    std::string lower = fs::path(plugs[i]->input).filename();
+    for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    copies.push_back(lower);
+  }
+  std::sort(copies.begin(), copies.end());
+  EXPECT_EQ(std::adjacent_find(copies.begin(), copies.end()), copies.end());
+  EXPECT_EQ(plugs[2]->input, Out(names[2]));
+  EXPECT_EQ(plugs[3]->input, Out(names[3]));
 }
 
 TEST_F(ProjectBundle, SameFileNamesNeverOverwrite) {

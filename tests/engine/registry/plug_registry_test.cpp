@@ -53,6 +53,40 @@ TEST_F(SourceLookup, NamesFindTheirKindByPrefixOrExtension) {
   for (const Case& c : cases) EXPECT_EQ(registry.FindSourceKind(c.name), c.expected) << (c.name ? c.name : "null");
 }
 
+// Letter case is A-Z against a-z alone, in whatever locale the program runs
+// (these cases run again under tr_TR.UTF-8, whose C library takes 'i' and
+// 'I' for two letters): Turkish names find their kind in either case of the
+// extension, and no other letter passes for an 'i'.
+TEST_F(SourceLookup, CaseIsIgnoredForAToZAloneWhateverTheLocale) {
+  TestSourceKind programAvis{"AVIs", true, true, {"AVI"}};  // the program's own kind spells it so
+  lv::PlugRegistry program;
+  program.RegisterSourceKind(&programAvis, nullptr);
+  struct Case {
+    const char* name;
+    bool found;
+  };
+  const Case cases[] = {
+      {"clip.avi", true},
+      {"CLIP.AVI", true},
+      {"/Klipler/\xC4\xB0stanbul.avi", true},  // "İstanbul"
+      {"/Klipler/\xC4\xB1\xC5\x9F\xC4\xB1k.AVI", true},  // "ışık"
+      {"clip.Avi", true},
+      {"clip.av\xC4\xB0", false},  // "avİ": İ is not I
+      {"clip.av\xC4\xB1", false},  // "avı": nor is ı i
+  };
+  for (const Case& c : cases) {
+    for (lv::PlugRegistry* in : {&registry, &program}) {
+      lv::SourceDesc* kind = in->FindSourceKind(c.name);
+      EXPECT_EQ(kind != nullptr, c.found) << c.name;
+    }
+  }
+  EXPECT_EQ(registry.FindSourceKind("/\xC4\xB0\xC3\xA7/STILL.JPG"), &images);
+  EXPECT_EQ(registry.FindSourceKind("FRAMEBUFFER:"), &frameBuffer);
+  EXPECT_EQ(registry.FindSourceKind("framebuffer:"), &frameBuffer);
+  EXPECT_EQ(registry.FindSourceKind("WORK 1:"), &work);
+  EXPECT_EQ(registry.FindSourceKind("work 1:"), &work);
+}
+
 TEST_F(SourceLookup, TheFilterListsFileKindsInGroupsAndOnTheirOwn) {
   const std::string filter = registry.BuildSourceFilter();
   // Up to and including the double NUL that ends the list.
