@@ -1,7 +1,5 @@
 #include "files/recent_files.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <memory>
 
@@ -11,6 +9,7 @@
 #include "files/replacing_file.h"
 #include "files/write_failure.h"
 #include "lv/file_chunk_stream.h"
+#include "lv/ignoring_case.h"
 #include "platform/sys/log.h"
 
 namespace lv {
@@ -22,6 +21,14 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// A name that differs from an entry only in letter case is that entry when
+// both open one file (a case-blind file system); otherwise it is a file of
+// its own and gets an entry of its own.
+bool SameEntry(const std::string& entry, const char* path) {
+  if (entry.empty() || !EqualIgnoringCase(entry, path)) return false;
+  return entry == path || SameFile(entry.c_str(), path);
+}
 
 }  // namespace
 
@@ -55,7 +62,7 @@ void RecentFiles::Add(const char* path) {
   int32_t found = kCount - 1;
   std::string entry = path;
   for (int32_t i = 0; i < kCount; ++i) {
-    if (!entries_[size_t(i)].empty() && strcasecmp(entries_[size_t(i)].c_str(), path) == 0) {
+    if (SameEntry(entries_[size_t(i)], path)) {
       found = i;
       entry = entries_[size_t(i)];
       break;

@@ -32,8 +32,9 @@ class RecentFiles {
   // Takes the entries from the file, dropping names of files that no longer
   // open; a missing or damaged file gives what it holds. Updates the menu.
   void Read();
-  // Puts `path` first: an entry equal to it ignoring case moves up with its
-  // own spelling, otherwise the oldest entry drops out. Writes the file and
+  // Puts `path` first: an entry of the same name, or one that differs only in
+  // letter case and opens the same file, moves up with its own spelling;
+  // otherwise the oldest entry drops out. Writes the file and
   // updates the menu; a null path does nothing.
   void Add(const char* path);
   // Rewrites the file with the entries whose files still open; false when it

@@ -11,4 +11,10 @@ bool IsReadableFile(const char* path) {
   return access(path, R_OK) == 0;
 }
 
+bool SameFile(const char* a, const char* b) {
+  struct stat first, second;
+  if (a == nullptr || b == nullptr || stat(a, &first) != 0 || stat(b, &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 }  // namespace lv

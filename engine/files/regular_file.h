@@ -5,4 +5,8 @@ namespace lv {
 
 bool IsReadableFile(const char* path);
 
+// Whether both names open one file (the same device and inode): names that
+// differ in letter case are one file on a case-blind file system, two here.
+bool SameFile(const char* a, const char* b);
+
 }  // namespace lv

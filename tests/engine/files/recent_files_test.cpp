@@ -80,16 +80,35 @@ TEST_F(RecentFilesTest, AddKeepsTheMostRecentFirstWithoutDuplicatesAndAtMostFour
   EXPECT_EQ(Entries(list), (std::vector<std::string>{c, d, b, a}));
   list.Add(e.c_str());
   EXPECT_EQ(Entries(list), (std::vector<std::string>{e, c, d, b}));
-  // Another letter case finds the listed one, which keeps its own spelling.
-  list.Add(folder.File("e.lvp").c_str());
-  EXPECT_EQ(Entries(list), (std::vector<std::string>{e, c, d, b}));
-  list.Add(folder.File("B.lvp").c_str());
+  list.Add(b.c_str());
   EXPECT_EQ(Entries(list), (std::vector<std::string>{b, e, c, d}));
   list.Add(nullptr);
   EXPECT_EQ(Entries(list), (std::vector<std::string>{b, e, c, d}));
   EXPECT_STREQ(list.EntryForCommand(57617), e.c_str());
   EXPECT_EQ(list.EntryForCommand(57620), nullptr);
   EXPECT_EQ(list.EntryForCommand(57615), nullptr);
+}
+
+// Names that differ only in letter case are one entry when they open one
+// file, as on a case-blind file system (a link stands in for one here), and
+// two entries when they are two files, as they are here.
+TEST_F(RecentFilesTest, NamesDifferingOnlyInLetterCaseAreOneEntryOnlyWhenTheyOpenOneFile) {
+  const std::string older = Project("mix.LvP"), newer = Project("MIX.LvP"), other = Project("other.LVP");
+  const std::string linked = Project("\xC4\xB0z.lvp");  // "İz.lvp"
+  std::filesystem::create_symlink(linked, folder.File("\xC4\xB0Z.LVP"));
+  list.Add(linked.c_str());
+  list.Add(older.c_str());
+  list.Add(other.c_str());
+  // Another spelling of the same file moves the listed one up with its own spelling.
+  list.Add(folder.File("\xC4\xB0Z.LVP").c_str());
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{linked, other, older}));
+  // Another file under another letter case is an entry of its own, newest first.
+  list.Add(newer.c_str());
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{newer, linked, other, older}));
+  EXPECT_EQ(Entries(Reloaded()), (std::vector<std::string>{newer, linked, other, older}));
+  // The case-differing name of a file that does not exist is no listed file either.
+  list.Add(folder.File("OTHER.LVP").c_str());
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{folder.File("OTHER.LVP"), newer, linked, other}));
 }
 
 TEST_F(RecentFilesTest, TheFileHoldsOneNameChunkPerEntryAndReadsBack) {
