@@ -1,15 +1,17 @@
 #include <QApplication>
 #include <QColorDialog>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "platform/window/file_filter.h"
 #include "platform/window/messages.h"
+#include "platform/window/qt_file_names.h"
 #include "platform/window/qt_window_handle.h"
 #include "platform/window/user_prompts.h"
 
@@ -57,7 +59,7 @@ ColourRef ToColourRef(const QColor& colour) {
          (static_cast<ColourRef>(colour.blue()) << 16);
 }
 
-void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
+void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request, const QtFileSuggestion& suggestion) {
   if (!request.title.empty()) dialog.setWindowTitle(FromUtf8(request.title));
   QStringList filters;
   for (const std::string& filter : ConvertFileFilter(request.filter)) filters << FromUtf8(filter);
@@ -66,33 +68,39 @@ void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
     const int index = request.filterIndex >= 1 && request.filterIndex <= filters.size() ? request.filterIndex : 1;
     dialog.selectNameFilter(filters[index - 1]);
   }
-  const QString initial = FromUtf8(request.initialPath);
-  if (!initial.isEmpty()) {
-    const QFileInfo info(initial);
-    if (info.isDir()) {
-      dialog.setDirectory(initial);
-    } else {
-      if (initial.contains('/')) dialog.setDirectory(info.absolutePath());
-      dialog.selectFile(info.fileName());
-    }
-  }
+  if (!suggestion.Folder().isEmpty()) dialog.setDirectory(suggestion.Folder());
+  if (!suggestion.File().isEmpty()) dialog.selectFile(suggestion.File());
   if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(FromUtf8(request.defaultExtension));
 }
 
-std::optional<std::string> RunFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
+// The answer is judged by its own bytes: Qt's text of a name that is not
+// UTF-8 names no file.
+std::optional<std::string> RunFileDialog(QFileDialog& dialog, const FileDialogRequest& request,
+                                         const QtFileSuggestion& suggestion) {
+  namespace fs = std::filesystem;
   for (;;) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString chosen = dialog.selectedFiles().constFirst();
-    const QFileInfo info(chosen);
-    if (request.fileMustExist && !info.isFile()) {
-      QMessageBox::warning(&dialog, dialog.windowTitle(), QObject::tr("%1\nFile not found.").arg(chosen));
+    const std::string bytes = suggestion.Bytes(chosen);
+    const QString shown = QtFileName(bytes);
+    std::error_code error;
+    if (request.fileMustExist && !fs::is_regular_file(bytes, error)) {
+      QMessageBox::warning(&dialog, dialog.windowTitle(), QObject::tr("%1\nFile not found.").arg(shown));
       continue;
     }
-    if (request.pathMustExist && !info.absoluteDir().exists()) {
-      QMessageBox::warning(&dialog, dialog.windowTitle(), QObject::tr("%1\nPath does not exist.").arg(chosen));
+    if (request.pathMustExist && !fs::is_directory(fs::absolute(bytes, error).parent_path(), error)) {
+      QMessageBox::warning(&dialog, dialog.windowTitle(), QObject::tr("%1\nPath does not exist.").arg(shown));
       continue;
     }
-    return chosen.toStdString();
+    // Qt asks before replacing a file it can name; one it could not, it could
+    // not see either.
+    if (request.overwritePrompt && !QFileInfo::exists(chosen) && fs::exists(bytes, error) &&
+        QMessageBox::warning(&dialog, dialog.windowTitle(),
+                             QObject::tr("%1 already exists.\nDo you want to replace it?").arg(shown),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+      continue;
+    }
+    return bytes;
   }
 }
 
@@ -129,8 +137,9 @@ class QtPrompts final : public UserPrompts {
     QFileDialog dialog(WidgetOf(request.owner));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    PrepareFileDialog(dialog, request);
-    return RunFileDialog(dialog, request);
+    const QtFileSuggestion suggestion(request.initialPath);
+    PrepareFileDialog(dialog, request, suggestion);
+    return RunFileDialog(dialog, request, suggestion);
   }
 
   std::optional<std::string> AskSaveFileName(const FileDialogRequest& request) override {
@@ -139,8 +148,9 @@ class QtPrompts final : public UserPrompts {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
-    PrepareFileDialog(dialog, request);
-    return RunFileDialog(dialog, request);
+    const QtFileSuggestion suggestion(request.initialPath);
+    PrepareFileDialog(dialog, request, suggestion);
+    return RunFileDialog(dialog, request, suggestion);
   }
 
   std::optional<ColourRef> AskColour(const ColourRequest& request) override {

@@ -1,9 +1,7 @@
 #include "folder_browser/folder_browser.h"
 
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFileIconProvider>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,13 +9,42 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/window/qt_file_names.h"
 
 namespace ui {
 namespace {
 
-constexpr int kMaxTypedPath = 259;
+namespace fs = std::filesystem;
 
-QString Clean(const QString& folder) { return QDir::cleanPath(QDir(folder).absolutePath()); }
+constexpr int kMaxTypedPath = 259;
+// A row's folder name, as the file system's bytes.
+constexpr int kNameRole = Qt::UserRole;
+
+// Absolute, without "." or ".." or a trailing slash.
+std::string Clean(const std::string& folder) {
+  std::error_code error;
+  fs::path path = fs::absolute(folder, error).lexically_normal();
+  if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  return path.string();
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
+// The whole file system unless `root` names a folder.
+std::string RootFolder(const std::string& root) {
+  std::string folder = root.empty() ? std::string() : Clean(root);
+  return !folder.empty() && IsFolder(folder) ? folder : std::string(1, '/');
+}
+
+std::string Join(const std::string& folder, const std::string& name) { return (fs::path(folder) / name).string(); }
 
 }  // namespace
 
@@ -60,8 +87,8 @@ FolderBrowser::FolderBrowser(const std::string& start, const std::string& root, 
   connect(back_, &QPushButton::clicked, this, [this] { Back(); });
   connect(list_, &QListWidget::itemActivated, this, [this] { OpenSelected(); });
   connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
-    const QString selected = SelectedFolder();
-    ShowOnPathLine(selected.isEmpty() ? current_ : selected);
+    const std::string selected = SelectedFolder();
+    ShowOnPathLine(selected.empty() ? current_ : selected);
   });
   connect(edit_, &QLineEdit::returnPressed, this, [this] { GoToTypedPath(); });
   connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -79,25 +106,24 @@ FolderBrowser::FolderBrowser(const std::string& start, const std::string& root, 
     edit_->setCursorPosition(cursor);
   });
 
-  root_ = root.empty() ? QString("/") : Clean(QString::fromStdString(root));
-  if (!QFileInfo(root_).isDir()) root_ = "/";
-  QString first = start.empty() ? QDir::currentPath() : Clean(QString::fromStdString(start));
-  if (!QFileInfo(first).isDir() || !InsideRoot(first)) first = root_;
+  root_ = RootFolder(root);
+  std::string first = Clean(start.empty() ? std::string(".") : start);
+  if (!IsFolder(first) || !InsideRoot(first)) first = root_;
   current_ = first;
   path_ = first;
   Refill();
   ShowOnPathLine(current_);
 }
 
-bool FolderBrowser::InsideRoot(const QString& folder) const {
+bool FolderBrowser::InsideRoot(const std::string& folder) const {
   // Whole components: the sibling "/a/bc" is not below the root "/a/b".
   if (root_ == "/") return true;
-  return folder == root_ || folder.startsWith(root_ + '/');
+  return folder == root_ || folder.compare(0, root_.size() + 1, root_ + '/') == 0;
 }
 
-bool FolderBrowser::Navigate(const QString& folder) {
-  const QString target = Clean(folder);
-  if (!InsideRoot(target) || !QFileInfo(target).isDir()) return false;
+bool FolderBrowser::Navigate(const std::string& folder) {
+  const std::string target = Clean(folder);
+  if (!InsideRoot(target) || !IsFolder(target)) return false;
   current_ = target;
   Refill();
   ShowOnPathLine(current_);
@@ -108,44 +134,55 @@ void FolderBrowser::Refill() {
   list_->clear();
   static const QFileIconProvider icons;
   const QIcon folderIcon = icons.icon(QFileIconProvider::Folder);
-  // Unreadable folders simply list nothing.
-  const QStringList names = QDir(current_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-  for (const QString& name : names) new QListWidgetItem(folderIcon, name, list_);
+  // Unreadable folders simply list nothing; hidden ones are left out.
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(current_, fs::directory_options::skip_permission_denied, error), end;
+       !error && it != end; it.increment(error)) {
+    std::error_code kind;
+    const std::string name = it->path().filename().string();
+    if (name[0] != '.' && it->is_directory(kind)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    auto* item = new QListWidgetItem(folderIcon, window::QtFileName(name), list_);
+    item->setData(kNameRole, QByteArray::fromStdString(name));
+  }
   if (list_->count() > 0) list_->setCurrentRow(0, QItemSelectionModel::NoUpdate);
 }
 
-void FolderBrowser::ShowOnPathLine(const QString& folder) {
+void FolderBrowser::ShowOnPathLine(const std::string& folder) {
   path_ = folder;
-  pathLine_->setText(folder);
+  pathLine_->setText(window::QtFileName(folder));
 }
 
-QString FolderBrowser::SelectedFolder() const {
+std::string FolderBrowser::SelectedFolder() const {
   const QList<QListWidgetItem*> selected = list_->selectedItems();
   if (selected.isEmpty()) return {};
-  return QDir(current_).filePath(selected.front()->text());
+  return Join(current_, selected.front()->data(kNameRole).toByteArray().toStdString());
 }
 
 void FolderBrowser::Back() {
   edit_->clear();
-  if (current_ != root_) Navigate(QFileInfo(current_).path());
+  if (current_ != root_) Navigate(fs::path(current_).parent_path().string());
 }
 
 void FolderBrowser::GoToTypedPath() {
-  const QString text = edit_->text();
+  const std::string typed = window::FileNameBytes(edit_->text());
   edit_->clear();
-  if (text.isEmpty()) return;
-  Navigate(QDir(current_).absoluteFilePath(text));
+  if (typed.empty()) return;
+  Navigate(Join(current_, typed));  // an absolute path stands alone
 }
 
 void FolderBrowser::OpenSelected() {
   edit_->clear();
   QListWidgetItem* item = list_->currentItem();
-  if (item != nullptr) Navigate(QDir(current_).filePath(item->text()));
+  if (item != nullptr) Navigate(Join(current_, item->data(kNameRole).toByteArray().toStdString()));
 }
 
 std::string FolderBrowser::Path() const {
   if (cancelled_) return start_;
-  return path_.toStdString();
+  return path_;
 }
 
 void FolderBrowser::done(int result) {

@@ -4,9 +4,10 @@
 // to the parent and an edit box for a typed path. Browsing can be kept below
 // a root folder. The browser keeps its folder to itself: the process's
 // current directory (which the render thread's relative opens use) is never
-// changed.
+// changed. Folders are held as the file system's bytes, so one whose name is
+// not UTF-8 is listed, started in and answered as it is; only what is shown
+// is text.
 #include <QDialog>
-#include <QString>
 #include <optional>
 #include <string>
 
@@ -28,11 +29,11 @@ class FolderBrowser final : public QDialog {
   // The folder OK answers: the selected subfolder, else the current folder.
   // After Cancel: the start folder exactly as it was passed.
   std::string Path() const;
-  QString CurrentFolder() const { return current_; }
+  const std::string& CurrentFolder() const { return current_; }
 
   // Shows `folder`; false (and nothing changes) outside the root or when it
   // is no folder.
-  bool Navigate(const QString& folder);
+  bool Navigate(const std::string& folder);
   void Back();
   // Enter in the edit: the typed path, relative to the current folder or
   // absolute; a path that does not resolve changes nothing.
@@ -48,15 +49,15 @@ class FolderBrowser final : public QDialog {
   void done(int result) override;
 
  private:
-  bool InsideRoot(const QString& folder) const;
+  bool InsideRoot(const std::string& folder) const;
   void Refill();
-  void ShowOnPathLine(const QString& folder);
-  QString SelectedFolder() const;
+  void ShowOnPathLine(const std::string& folder);
+  std::string SelectedFolder() const;
 
   std::string start_;
-  QString root_;
-  QString current_;
-  QString path_;
+  std::string root_;
+  std::string current_;
+  std::string path_;
   bool cancelled_ = false;
   QListWidget* list_ = nullptr;
   QLabel* pathLine_ = nullptr;

@@ -1,7 +1,6 @@
 #include "source_chooser/source_chooser.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -27,7 +26,7 @@ QFileDialog::ViewMode SourceChooserDialog::RememberedViewMode() { return remembe
 
 SourceChooserDialog::SourceChooserDialog(const lv::SourceDialogRequest& request, const lv::PlugRegistry* kinds,
                                          QWidget* parent)
-    : QDialog(parent), list_(ListOtherSources(kinds, request.currentSource)) {
+    : QDialog(parent), suggestion_(request.files.initialPath), list_(ListOtherSources(kinds, request.currentSource)) {
   setWindowTitle(Text(request.files.title));
   setSizeGripEnabled(true);
 
@@ -46,18 +45,11 @@ SourceChooserDialog::SourceChooserDialog(const lv::SourceDialogRequest& request,
     const int index = request.files.filterIndex - 1;
     if (index >= 0 && index < filters.size()) files_->selectNameFilter(filters[index]);
   }
-  if (!request.files.initialPath.empty()) {
-    const QFileInfo initial(Text(request.files.initialPath));
-    if (initial.isDir()) {
-      files_->setDirectory(initial.absoluteFilePath());
-    } else {
-      files_->setDirectory(initial.absolutePath());
-      files_->selectFile(initial.fileName());
-    }
-  }
+  if (!suggestion_.Folder().isEmpty()) files_->setDirectory(suggestion_.Folder());
+  if (!suggestion_.File().isEmpty()) files_->selectFile(suggestion_.File());
   connect(files_, &QFileDialog::accepted, this, [this] {
     const QStringList chosen = files_->selectedFiles();
-    if (!chosen.isEmpty()) answer_.file = chosen.front().toStdString();
+    if (!chosen.isEmpty()) answer_.file = suggestion_.Bytes(chosen.front());
     accept();
   });
   connect(files_, &QFileDialog::rejected, this, &QDialog::reject);

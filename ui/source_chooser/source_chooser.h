@@ -7,6 +7,7 @@
 #include <QFileDialog>
 
 #include "host/source_dialog.h"
+#include "platform/window/qt_file_names.h"
 #include "source_chooser/other_sources.h"
 
 class QComboBox;
@@ -37,6 +38,8 @@ class SourceChooserDialog : public QDialog {
  private:
   void UseThisSource();
 
+  // The current source's folder and file, handed to the file list.
+  window::QtFileSuggestion suggestion_;
   QFileDialog* files_ = nullptr;
   QComboBox* others_ = nullptr;
   QPushButton* useThisSource_ = nullptr;

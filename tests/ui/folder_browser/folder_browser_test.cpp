@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // root/
@@ -26,7 +28,7 @@ class FolderBrowserTest : public testing::Test {
     top.mkpath("outside");
     root = QDir::cleanPath(dir.path() + "/root");
   }
-  QString At(const QString& relative) const { return QDir::cleanPath(root + "/" + relative); }
+  std::string At(const QString& relative) const { return QDir::cleanPath(root + "/" + relative).toStdString(); }
   static QStringList Rows(const ui::FolderBrowser& browser) {
     QStringList rows;
     for (int i = 0; i < browser.List().count(); ++i) rows << browser.List().item(i)->text();
@@ -52,9 +54,9 @@ TEST_F(FolderBrowserTest, OkAnswersTheSelectedSubfolderAndCancelTheStartAsPassed
   {
     ui::FolderBrowser browser(root.toStdString(), "");
     browser.List().setCurrentRow(1);
-    EXPECT_EQ(At("b"), browser.PathLine().text());
+    EXPECT_EQ(At("b"), browser.PathLine().text().toStdString());
     browser.accept();
-    EXPECT_EQ(At("b").toStdString(), browser.Path());
+    EXPECT_EQ(At("b"), browser.Path());
   }
   {
     const std::string start = (root + "/a/../a").toStdString();  // not clean on purpose
@@ -66,34 +68,34 @@ TEST_F(FolderBrowserTest, OkAnswersTheSelectedSubfolderAndCancelTheStartAsPassed
 }
 
 TEST_F(FolderBrowserTest, TheRootConfinesBackTypedPathsAndTheStart) {
-  ui::FolderBrowser browser(At("a").toStdString(), root.toStdString());
+  ui::FolderBrowser browser(At("a"), root.toStdString());
   QTest::mouseClick(&browser.BackButton(), Qt::LeftButton);
-  EXPECT_EQ(root, browser.CurrentFolder());
+  EXPECT_EQ(root.toStdString(), browser.CurrentFolder());
   browser.Back();
-  EXPECT_EQ(root, browser.CurrentFolder());
+  EXPECT_EQ(root.toStdString(), browser.CurrentFolder());
 
   browser.Edit().setText(QDir(root).filePath(".."));
   browser.GoToTypedPath();
-  EXPECT_EQ(root, browser.CurrentFolder());
+  EXPECT_EQ(root.toStdString(), browser.CurrentFolder());
   // A sibling that only shares the root's name as a string prefix.
-  EXPECT_FALSE(browser.Navigate(dir.path() + "/rootx"));
-  ui::FolderBrowser inB(At("b").toStdString(), At("b").toStdString());
+  EXPECT_FALSE(browser.Navigate((dir.path() + "/rootx").toStdString()));
+  ui::FolderBrowser inB(At("b"), At("b"));
   EXPECT_FALSE(inB.Navigate(At("bc")));
 
   ui::FolderBrowser outside((dir.path() + "/outside").toStdString(), root.toStdString());
-  EXPECT_EQ(root, outside.CurrentFolder());
+  EXPECT_EQ(root.toStdString(), outside.CurrentFolder());
 }
 
 TEST_F(FolderBrowserTest, TypedPathsResolveRelativeOrAbsoluteElseNothingChanges) {
   ui::FolderBrowser browser(root.toStdString(), "");
   struct Case {
     QString typed;
-    QString expected;
+    std::string expected;
   } cases[] = {
       {"a", At("a")},
       {"a1", At("a/a1")},
       {"missing", At("a/a1")},
-      {At("bc"), At("bc")},
+      {QString::fromStdString(At("bc")), At("bc")},
   };
   for (const Case& c : cases) {
     QTest::keyClicks(&browser.Edit(), c.typed);
@@ -101,6 +103,28 @@ TEST_F(FolderBrowserTest, TypedPathsResolveRelativeOrAbsoluteElseNothingChanges)
     EXPECT_EQ(c.expected, browser.CurrentFolder()) << c.typed.toStdString();
     EXPECT_TRUE(browser.Edit().text().isEmpty());
   }
+}
+
+// A folder whose name is not UTF-8 (Qt can hold no such name) is started
+// in, listed, opened and answered under its own bytes.
+TEST_F(FolderBrowserTest, FoldersWhoseNamesAreNotUtf8KeepTheirBytes) {
+  const std::string odd = At("a") + "/bad\xFF\xFE dir";
+  ASSERT_EQ(mkdir(odd.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((odd + "/inner\xE9").c_str(), 0700), 0);
+  ui::FolderBrowser browser(odd, "");
+  EXPECT_EQ(odd, browser.CurrentFolder());
+  ASSERT_EQ(browser.List().count(), 1);
+  browser.List().setCurrentRow(0);
+  browser.accept();
+  EXPECT_EQ(odd + "/inner\xE9", browser.Path());
+
+  ui::FolderBrowser fromAbove(At("a"), "");
+  EXPECT_EQ(QStringList({"a1", QString::fromUtf8("bad\xFF\xFE dir")}), Rows(fromAbove));
+  fromAbove.List().setCurrentRow(1);
+  fromAbove.OpenSelected();
+  EXPECT_EQ(odd, fromAbove.CurrentFolder());
+  fromAbove.Back();
+  EXPECT_EQ(At("a"), fromAbove.CurrentFolder());
 }
 
 TEST_F(FolderBrowserTest, WildcardsAreRemovedAsTyped) {
