@@ -18,7 +18,10 @@ void Initialize() {
 }
 
 std::string ErrorText(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  // FFmpeg's own size fits English texts only: the system's text in another
+  // language (66 bytes in Japanese) does not fit it, and FFmpeg then gives
+  // "Error number -2 occurred" in place of the reason.
+  char text[1024] = {};
   av_strerror(code, text, sizeof text);
   return text;
 }

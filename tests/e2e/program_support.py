@@ -206,7 +206,9 @@ class RunningProgram:
             raise
 
     def log_lines(self):
-        with open(self.log_path) as f:
+        """The log's lines as text; bytes that are no UTF-8 (a name the program
+        logs as it is) are kept as surrogate escapes, never raised on."""
+        with open(self.log_path, encoding="utf-8", errors="surrogateescape") as f:
             return [line.rstrip("\n") for line in f]
 
     def displays_set(self):
@@ -276,7 +278,8 @@ def keep_for_failure(run, server=None):
         run.kept = True
         kept = tempfile.mkdtemp(prefix="lvfailed-")
         shutil.copy(run.log_path, kept)
-        print("The program's log:\n" + "\n".join(run.log_lines()) + "\nKept in " + kept)
+        shown = "\n".join(run.log_lines()).encode("utf-8", "surrogateescape").decode("utf-8", "backslashreplace")
+        print("The program's log:\n" + shown + "\nKept in " + kept)
     if server is not None:
         server.tell_failure()
 
