@@ -5,8 +5,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
 
 #include "modal_driver.h"
 #include "platform/window/clipboard.h"
@@ -61,6 +67,52 @@ TEST(FileDialogs, OpenGivesTheChosenFileAndNothingOnCancel) {
 
   WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
   EXPECT_EQ(window::GetOpenFileName(request), std::nullopt);
+}
+
+// Qt holds no name that is not UTF-8; such names still go in and come back
+// as their own bytes: a folder the dialog shows and answers in, and a
+// suggested file name kept as it is (whose replacement is asked, as Qt asks
+// for the names it can see).
+TEST(FileDialogs, NamesThatAreNotUtf8ComeBackAsTheirOwnBytes) {
+  QTemporaryDir top;
+  const std::string folder = top.path().toStdString() + "/bad\xFF\xFE dir";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  struct Remove {
+    ~Remove() { std::filesystem::remove_all(folder); }  // QTemporaryDir cannot see it
+    std::string folder;
+  } remove{folder};
+  const std::string kept = folder + "/take\xE9.LVP";
+  std::ofstream(kept) << "old";
+  std::ofstream(folder + "/clip.avi") << "clip";
+
+  window::FileDialogRequest request;
+  request.filter = "Lorvan Performance\0*.LVP\0\0"s;
+  request.defaultExtension = "LVP";
+  request.initialPath = kept;
+  request.overwritePrompt = true;
+  WhenModal<QFileDialog>([](QFileDialog* dialog) { static_cast<QDialog*>(dialog)->accept(); });
+  bool asked = false;
+  WhenModal<QMessageBox>([&asked](QMessageBox* box) {
+    asked = true;
+    box->button(QMessageBox::Yes)->click();
+  });
+  EXPECT_EQ(window::GetSaveFileName(request), kept);
+  EXPECT_TRUE(asked);
+
+  WhenModal<QFileDialog>([](QFileDialog* dialog) {
+    dialog->selectFile("new");
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  EXPECT_EQ(window::GetSaveFileName(request), folder + "/new.LVP");
+
+  request = {};
+  request.initialPath = folder;
+  request.fileMustExist = true;
+  WhenModal<QFileDialog>([](QFileDialog* dialog) {
+    dialog->selectFile("clip.avi");
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  EXPECT_EQ(window::GetOpenFileName(request), folder + "/clip.avi");
 }
 
 TEST(ColourDialog, StartsFromTheColourAndKeepsTheCustomTable) {

@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 namespace {
 
 // root/
@@ -28,6 +30,8 @@ class FolderBrowserTest : public testing::Test {
     top.mkpath("outside");
     root = QDir::cleanPath(dir.path() + "/root");
   }
+  // QTemporaryDir cannot see a name that is not UTF-8, so cannot remove it.
+  ~FolderBrowserTest() override { std::filesystem::remove_all(dir.path().toStdString()); }
   std::string At(const QString& relative) const { return QDir::cleanPath(root + "/" + relative).toStdString(); }
   static QStringList Rows(const ui::FolderBrowser& browser) {
     QStringList rows;

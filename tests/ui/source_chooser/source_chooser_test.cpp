@@ -9,8 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "host/lorvane_host.h"
 #include "modal_driver.h"
@@ -132,6 +136,29 @@ TEST_F(SourceChooserTest, AcceptingAFileAnswersTheFile) {
   ASSERT_TRUE(dialog.Answer().file);
   EXPECT_EQ(*dialog.Answer().file, path.toStdString());
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// The current source's folder, whose name is not UTF-8 (no name Qt can
+// hold), is where the list starts, and a file picked there is answered under
+// the folder's own bytes.
+TEST_F(SourceChooserTest, AFilePickedInAFolderWhoseNameIsNotUtf8KeepsItsBytes) {
+  QTemporaryDir top;
+  const std::string folder = top.path().toStdString() + "/bad\xFF\xFE dir";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  struct Remove {
+    ~Remove() { std::filesystem::remove_all(folder); }  // QTemporaryDir cannot see it
+    std::string folder;
+  } remove{folder};
+  std::ofstream(folder + "/old.png") << "old";
+  std::ofstream(folder + "/new.png") << "new";
+
+  lv::SourceDialogRequest request = Request(folder + "/old.png");
+  request.files.initialPath = folder + "/old.png";
+  SourceChooserDialog dialog(request, &registry);
+  dialog.Files()->selectFile("new.png");
+  static_cast<QDialog*>(dialog.Files())->accept();  // as Open does
+  ASSERT_TRUE(dialog.Answer().file);
+  EXPECT_EQ(*dialog.Answer().file, folder + "/new.png");
 }
 
 TEST_F(SourceChooserTest, TheFileViewModeChosenInOneOpeningStartsTheNext) {
