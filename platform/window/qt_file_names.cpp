@@ -29,6 +29,15 @@ std::string FileNameBytes(const QString& name) { return QFile::encodeName(name).
 
 bool QtKeepsFileName(const std::string& bytes) { return FileNameBytes(QtFileName(bytes)) == bytes; }
 
+QUrl LocalFileUrl(const std::string& bytes) {
+  return QUrl::fromEncoded("file://" + QByteArray::fromStdString(Absolute(bytes)).toPercentEncoding("/"));
+}
+
+std::string LocalFileBytes(const QUrl& url) {
+  if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QStringLiteral("localhost"))) return {};
+  return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
 QtFileSuggestion::QtFileSuggestion(const std::string& path) {
   if (path.empty()) return;
   std::string folder, file;

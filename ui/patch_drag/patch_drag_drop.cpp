@@ -4,18 +4,20 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
+#include <filesystem>
+#include <system_error>
 
 #include "files/param_bindings_record.h"
+#include "files/regular_file.h"
 #include "lv/class_id.h"
 #include "main_dialog/main_dialog_services.h"
 #include "patch_drag/patch_clip.h"
 #include "patch_list/patch_list.h"
+#include "platform/window/qt_file_names.h"
 #include "platform/window/qt_window_handle.h"
 
 namespace ui {
@@ -99,8 +101,9 @@ QMimeData* PatchDragDrop::MakeDragData(int note) const {
   // Other programs get the patch's media file, when it has one.
   lv::Plug& patch = *bank->slots[note].patch;
   const char* source = patch.GetNumInputs() > 0 ? patch.GetInputName(0) : nullptr;
-  if (source != nullptr && source[0] != '\0' && QFileInfo(QString::fromUtf8(source)).isFile()) {
-    data->setUrls({QUrl::fromLocalFile(QString::fromUtf8(source))});
+  std::error_code error;
+  if (source != nullptr && source[0] != '\0' && std::filesystem::is_regular_file(source, error)) {
+    data->setUrls({window::LocalFileUrl(source)});
   }
   return data;
 }
@@ -109,17 +112,15 @@ std::string PatchDragDrop::SingleFile(const QMimeData& data) {
   if (!data.hasUrls()) return {};
   const QList<QUrl> urls = data.urls();
   if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
-  return urls.front().toLocalFile().toStdString();
+  return window::LocalFileBytes(urls.front());
 }
 
 bool PatchDragDrop::Acceptable(const QMimeData& data) const {
   if (data.hasFormat(ClipFormat())) return data.data(ClipFormat()).size() >= kPatchClipHeaderSize;
   const std::string path = SingleFile(data);
   if (path.empty()) return false;
-  const QFileInfo info(QString::fromStdString(path));
-  if (!info.isFile() || info.isHidden()) return false;
-  QFile file(info.filePath());
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  // Judged by the name's own bytes, which Qt's text may not hold.
+  if (!lv::IsReadableFile(path.c_str()) || std::filesystem::path(path).filename().string().starts_with('.')) return false;
   return links_.opensAsSource && links_.opensAsSource(path);
 }
 

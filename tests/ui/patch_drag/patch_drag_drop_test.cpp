@@ -9,7 +9,11 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "main_dialog_fixture.h"
 #include "patch_drag/patch_clip.h"
@@ -181,6 +185,29 @@ TEST_F(PatchDragDropTest, TheDragOffersThePatchsMediaFileOnlyWhenItHasOne) {
   ASSERT_EQ(withFile->urls().size(), 1);
   EXPECT_EQ(withFile->urls().front().toLocalFile().toStdString(), patch.inputName);
   EXPECT_EQ(drops->MakeDragData(11), nullptr);
+}
+
+// A media file in a folder whose name is not UTF-8 (no name Qt can hold)
+// is offered and taken under its own bytes.
+TEST_F(PatchDragDropTest, AFileWhoseNameIsNotUtf8IsOfferedAndTakenUnderItsBytes) {
+  UiPlug& patch = Source();
+  const std::string odd = folder.path().toStdString() + "/bad\xFF\xFE dir";
+  ASSERT_EQ(mkdir(odd.c_str(), 0700), 0);
+  struct Remove {
+    ~Remove() { std::filesystem::remove_all(folder); }  // QTemporaryDir cannot see it
+    std::string folder;
+  } remove{odd};
+  patch.inputName = odd + "/clip.avi";
+  std::ofstream(patch.inputName) << "clip";
+  std::unique_ptr<QMimeData> withFile(drops->MakeDragData(10));
+  ASSERT_EQ(withFile->urls().size(), 1);
+  auto files = std::make_unique<QMimeData>();
+  files->setUrls(withFile->urls());
+  EXPECT_TRUE(drops->Acceptable(*files));
+  dialogs.plugins = {1};
+  ASSERT_TRUE(drops->Drop(*files, 40));
+  ASSERT_NE(Patch(40), nullptr);
+  EXPECT_EQ(Patch(40)->inputName, odd + "/clip.avi");
 }
 
 TEST_F(PatchDragDropTest, DropEventsOnARowCopyAndHighlightOnlyWhileOver) {

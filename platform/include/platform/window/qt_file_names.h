@@ -5,6 +5,7 @@
 // are shown through QtFileName, and Qt's dialogs are handed a suggestion
 // through QtFileSuggestion, which answers in the file system's own bytes.
 #include <QString>
+#include <QUrl>
 #include <string>
 
 namespace window {
@@ -15,6 +16,12 @@ QString QtFileName(const std::string& bytes);
 std::string FileNameBytes(const QString& name);
 // Whether Qt holds the name whole.
 bool QtKeepsFileName(const std::string& bytes);
+
+// A local file's URL, as drag and drop carries it: its bytes percent-encoded
+// (a relative name is taken from the current directory), and read back as
+// those bytes; empty for a URL that names no local file.
+QUrl LocalFileUrl(const std::string& bytes);
+std::string LocalFileBytes(const QUrl& url);
 
 // What a file dialog starts with: a folder and a file name in it. A folder
 // Qt cannot name is handed to it through this process's descriptor of the
