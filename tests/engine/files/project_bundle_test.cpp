@@ -18,6 +18,7 @@
 
 #include "files/file_progress.h"
 #include "files/project_bundle.h"
+#include "lv/ignoring_case.h"
 #include "lv/source_desc.h"
 #include "project_file_fixture.h"
 #include "refusing_folders.h"
@@ -210,7 +211,7 @@ TEST_F(ProjectBundle, TurkishNamesKeepTheirOwnCopies) {
     EXPECT_EQ(fs::path(plugs[i]->input).parent_path(), fs::path(Out("x")).parent_path()) << names[i];
     EXPECT_EQ(Contents(plugs[i]->input), "clip " + std::to_string(i)) << names[i];
     std::string lower = fs::path(plugs[i]->input).filename();
-    for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    for (char& c : lower) c = lv::AsciiLower(c);
     copies.push_back(lower);
   }
   std::sort(copies.begin(), copies.end());
