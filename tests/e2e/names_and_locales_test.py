@@ -80,13 +80,14 @@ def turkish_avi(program, library, make_project, make_avi, make_locale, locale_fo
 
 
 def answer_save_dialog(keys):
-    """Waits for the Save dialog, then types the keys into it."""
+    """Waits for the Save dialog, types the keys into it and returns it."""
     wait_for(lambda: visible(SAVE_TITLE), 30, "the Save Lorvan file dialog")
     window = visible(SAVE_TITLE)[0]
     xdotool("windowfocus", "--sync", window)
     wait_focused(window)
     for key in keys:
         xdotool(*key)
+    return window
 
 
 def save_as_bytes(program, library, make_project, *unused):
@@ -105,14 +106,15 @@ def save_as_bytes(program, library, make_project, *unused):
         run.open_first_recent()
         os.utime(project, (OLD_TIME, OLD_TIME))
         run.menu("alt+f", "a")  # Save As
-        answer_save_dialog([("key", "Return")])
+        dialog = answer_save_dialog([("key", "Return")])
         misplaced = os.path.join(run.folder, "Show.LVP")
         # The file is there, so replacing it is asked first.
-        wait_for(lambda: len(visible(SAVE_TITLE)) >= 2 or os.stat(project).st_mtime > OLD_TIME or
-                 os.path.exists(misplaced), 30, "the question whether to replace the project")
+        boxes = lambda: [w for w in visible(SAVE_TITLE) if w != dialog]
+        wait_for(lambda: boxes() or os.stat(project).st_mtime > OLD_TIME or os.path.exists(misplaced), 30,
+                 "the question whether to replace the project")
         if os.stat(project).st_mtime <= OLD_TIME and not os.path.exists(misplaced):
-            box = [w for w in visible(SAVE_TITLE)][-1]
-            xdotool("windowfocus", "--sync", box)
+            xdotool("windowfocus", "--sync", boxes()[0])
+            wait_focused(boxes()[0])
             xdotool("key", "alt+y")
         wait_for(lambda: os.stat(project).st_mtime > OLD_TIME or os.path.exists(misplaced), 30, "the save")
         assert not os.path.exists(misplaced), "saved into the program's folder"
