@@ -55,15 +55,17 @@ std::string BundledProjectPath(const std::string& parentFolder, const std::strin
 // old name and the old media paths back (the copies stay in the folder).
 //
 // Only what a patch plays from a file is copied: names that a file-based
-// source kind of `context.registry` takes (by extension), found as the host
-// finds them (a relative name in the project's folder, then the file part
-// beside the project). Anything else (capture devices, work buffers, a
-// project naming "/etc/passwd") is left alone. Only regular files are
-// copied, never more than they held when their copy began, and nothing waits
-// on a FIFO or device; a file refused or not copied leaves its inputs on the
-// old path, is listed in `failures`, and the others are still done. Existing
-// files are never overwritten: a file of the same name from elsewhere gets a
-// numbered name ("loop_2.avi"). `progress` and `failures` may be null.
+// source kind of `context.registry` takes (by extension). A relative name
+// is looked for in the project's folder, never in the program's working
+// folder; a name whose file is not there, by its file part beside the
+// project, as the project's loading finds moved media. Anything else
+// (capture devices, work buffers, a project naming "/etc/passwd") is left
+// alone. Only regular files are copied, never more than they held when their
+// copy began, and nothing waits on a FIFO or device; a file refused or not
+// copied leaves its inputs on the old path, is listed in `failures`, and the
+// others are still done. Existing files are never overwritten: a file of the
+// same name from elsewhere gets a numbered name ("loop_2.avi"). `progress`
+// and `failures` may be null.
 bool BundleProject(Performance& performance, BundleDialogs& dialogs, const ProjectFileContext& context,
                    FileProgress* progress = nullptr, BundleFailures* failures = nullptr);
 
