@@ -47,6 +47,9 @@ class FolderBrowser final : public QDialog {
 
   void done(int result) override;
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   bool InsideRoot(const QString& folder) const;
   void Refill();
