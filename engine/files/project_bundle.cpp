@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +14,7 @@
 
 #include "files/file_progress.h"
 #include "lv/ignoring_case.h"
+#include "platform/sys/regular_file.h"
 #include "platform/sys/unfinished_name.h"
 #include "registry/plug_registry.h"
 
@@ -45,20 +48,33 @@ bool Exists(const fs::path& path) {
   return fs::exists(path, error);
 }
 
-// Capture devices, work buffers and the like have a name but no file.
-bool NamesAFile(const char* name, const PlugRegistry* registry) {
-  if (registry == nullptr) return true;
-  SourceDesc* kind = registry->FindSourceKind(name);
-  return kind == nullptr || kind->IsFileBased();
+// Whether a patch plays the name from a file. Capture devices and work
+// buffers have names but no file; a name no kind plays (a project naming
+// "/etc/passwd") is no media, and copying it would hand out whatever it
+// names with the next bundle passed on.
+bool PlayedFromAFile(const std::string& name, const PlugRegistry* registry) {
+  SourceDesc* kind = registry != nullptr ? registry->FindSourceKind(name.c_str()) : nullptr;
+  return kind != nullptr && kind->IsFileBased();
 }
 
-// The file a name opens, as the source would find it: as given, else the
-// file of that name beside the project.
+// The file a name plays from, as the host finds it when the project loads.
+// A relative name belongs to the project, so it is looked for in the
+// project's folder, never in the program's working folder, which is the
+// performer's own; a name whose file is gone is looked for beside the
+// project by its file part. The first candidate when none is there.
 fs::path SourceFile(const std::string& name, const fs::path& projectFolder) {
   const fs::path given(name);
-  if (Exists(given) || projectFolder.empty()) return given;
-  const fs::path beside = projectFolder / FilePart(name);
-  return Exists(beside) ? beside : given;
+  std::vector<fs::path> candidates;
+  if (given.is_absolute()) candidates.push_back(given);
+  if (!projectFolder.empty()) {
+    if (given.is_relative()) candidates.push_back(projectFolder / given);
+    candidates.push_back(projectFolder / FilePart(name));
+  }
+  if (candidates.empty()) return given;
+  for (const fs::path& candidate : candidates) {
+    if (Exists(candidate)) return candidate;
+  }
+  return candidates.front();
 }
 
 // Names that differ only in letter case are one file when they open the
@@ -113,30 +129,28 @@ std::string ChooseDestination(const std::vector<Media>& media, const Media& file
   }
 }
 
-// Copies `source` to the new file `copy`, whose data then reaches the disk.
-// The system's error, 0 when done; `made` tells whether `copy` is ours. The
-// copy is made here rather than by std::filesystem, whose failure on a full
-// disk loses the system's reason.
-int CopyToDisk(const fs::path& source, const std::string& copy, bool* made) {
+// Copies the opened regular file `in` to the new file `copy`, whose data
+// then reaches the disk. Only the bytes the file held when it was opened are
+// copied: a file that keeps growing, or one of the kernel's whose reads give
+// more than its size, never fills the disk. The system's error, 0 when done;
+// `made` tells whether `copy` is ours. The copy is made here rather than by
+// std::filesystem, whose failure on a full disk loses the system's reason.
+int CopyToDisk(const sys::RegularFile& in, const std::string& copy, bool* made) {
   *made = false;
-  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
   const int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (out < 0) {
-    const int reason = errno;
-    close(in);
-    return reason;
-  }
+  if (out < 0) return errno;
   *made = true;
   std::vector<char> block(1 << 20);
   int reason = 0;
-  while (reason == 0) {
-    const ssize_t got = read(in, block.data(), block.size());
+  for (std::int64_t left = in.size; left > 0 && reason == 0;) {
+    const auto want = static_cast<size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
+    const ssize_t got = read(in.fd, block.data(), want);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
+    if (got <= 0) {  // shrunk meanwhile: the copy holds what is left
       reason = got < 0 ? errno : 0;
       break;
     }
+    left -= got;
     for (ssize_t done = 0; done < got && reason == 0;) {
       const ssize_t put = write(out, block.data() + done, size_t(got - done));
       if (put > 0) {
@@ -148,33 +162,37 @@ int CopyToDisk(const fs::path& source, const std::string& copy, bool* made) {
   }
   if (reason == 0 && fsync(out) != 0 && errno != EINVAL) reason = errno;
   if (close(out) != 0 && reason == 0) reason = errno;
-  close(in);
   return reason;
 }
 
 // Copies without ever replacing a file; a half-made copy is removed. The
 // copy is made under its unfinished name and takes its own once whole, so a
 // bundle ended part-way never leaves a cut copy that passes for the media.
-// The system's error, 0 when copied.
-int CopyMedia(const Media& media) {
+// Only a regular file is copied, and its open never waits: a FIFO would
+// hold the user-interface thread for good. Why it was not copied; empty
+// when it was.
+std::string CopyMedia(const Media& media) {
+  const sys::RegularFile in = sys::OpenRegularFile(media.source.c_str());
+  if (in.fd < 0) return in.reason;
   const fs::path destination(media.destination);
-  if (SameFile(media.source, destination)) return 0;  // already in the folder
-  const std::string unfinished = sys::UnfinishedName(media.destination);
-  if (unfinished.empty()) return EEXIST;
-  bool made = false;
-  int reason = CopyToDisk(media.source, unfinished, &made);
-  if (reason == 0) {
-    if (Exists(destination)) {
-      reason = EEXIST;  // taken meanwhile: never replaced
-    } else if (std::rename(unfinished.c_str(), media.destination.c_str()) != 0) {
-      reason = errno;
-    } else {
-      return 0;
-    }
+  if (SameFile(media.source, destination)) {  // already in the folder
+    close(in.fd);
+    return {};
   }
+  const std::string unfinished = sys::UnfinishedName(media.destination);
+  int reason = EEXIST;
+  bool made = false;
+  if (!unfinished.empty()) reason = CopyToDisk(in, unfinished, &made);
+  close(in.fd);
+  if (reason == 0 && Exists(destination)) {
+    reason = EEXIST;  // taken meanwhile: never replaced
+  } else if (reason == 0 && std::rename(unfinished.c_str(), media.destination.c_str()) != 0) {
+    reason = errno;
+  }
+  if (reason == 0) return {};
   std::error_code ignored;
   if (made) fs::remove(unfinished, ignored);
-  return reason;
+  return sys::ErrorText(reason);
 }
 
 // An input pointed at a copy, and the name it had.
@@ -189,24 +207,54 @@ std::string WithoutTrailingSeparators(std::string path) {
   return path;
 }
 
+// The bundle's folder: the name up to its last '.'; the whole name when it
+// has no '.' or only a leading one.
+std::string BundleFolderName(const std::string& name) {
+  const size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// Why `name` makes no bundle. Its folder must be one new folder directly
+// inside the chosen one, and a folder part of dots only is the chosen folder
+// itself (".", "..lvp") or one above it ("..", "...LVP").
+std::optional<std::string> NameRefusal(const std::string& name) {
+  const std::string refused = "The name \"" + name + "\" makes no bundle: ";
+  if (name.empty()) return refused + "a bundle needs a name.";
+  if (name.find_first_of(std::string("/\0", 2)) != std::string::npos)
+    return refused + "it names one new folder inside the chosen one, so it cannot hold '/'.";
+  const std::string folder = BundleFolderName(name);
+  if (folder.find_first_not_of('.') == std::string::npos)
+    return refused + "its folder would be \"" + folder + "\", which is no new folder inside the chosen one.";
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string BundledProjectPath(const std::string& parentFolder, const std::string& name) {
   const std::string parent = WithoutTrailingSeparators(parentFolder);
   const std::string base = parent == "/" ? "" : parent;
-  const size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos || dot == 0) return base + "/" + name + "/" + name + ".LVP";
-  return base + "/" + name.substr(0, dot) + "/" + name;
+  const std::string folder = BundleFolderName(name);
+  return base + "/" + folder + "/" + (folder == name ? name + ".LVP" : name);
 }
 
 bool BundleProjectTo(Performance& performance, const std::string& parentFolder, const std::string& name,
                      const ProjectFileContext& context, FileProgress* progress, BundleFailures* failures) {
-  if (name.empty() || name.find('/') != std::string::npos) return false;
+  if (const std::optional<std::string> refusal = NameRefusal(name)) {
+    if (failures != nullptr) failures->name = *refusal;
+    return false;
+  }
   const std::string projectPath = BundledProjectPath(parentFolder, name);
   const fs::path folder = fs::path(projectPath).parent_path();
   std::error_code error;
-  fs::create_directory(folder, error);
-  if (!error && !fs::is_directory(folder, error) && !error) error = std::make_error_code(std::errc::not_a_directory);
+  if (parentFolder.empty()) {
+    error = std::make_error_code(std::errc::no_such_file_or_directory);
+  } else {
+    fs::create_directory(folder, error);
+  }
+  // A link of the folder's name, left there before, would take the bundle
+  // somewhere else.
+  if (!error && !fs::is_directory(fs::symlink_status(folder, error)) && !error)
+    error = std::make_error_code(std::errc::not_a_directory);
   if (error) {
     if (failures != nullptr) failures->folder = WriteFailure{folder.string(), error.value()};
     return false;
@@ -216,7 +264,7 @@ bool BundleProjectTo(Performance& performance, const std::string& parentFolder, 
   const fs::path oldFolder = fs::path(performance.name.CStr()).parent_path();
   std::vector<Media> media;
   ForEachInput(performance, [&](Plug&, int32_t, const std::string& input) {
-    if (!NamesAFile(input.c_str(), context.registry) || FindMedia(media, input, oldFolder) != nullptr) return;
+    if (!PlayedFromAFile(input, context.registry) || FindMedia(media, input, oldFolder) != nullptr) return;
     media.push_back({input, SourceFile(input, oldFolder), {}, false});
   });
 
@@ -230,9 +278,9 @@ bool BundleProjectTo(Performance& performance, const std::string& parentFolder, 
     Media& file = media[k];
     file.destination = ChooseDestination(media, file, folder);
     if (progress != nullptr) progress->SetText(FilePart(file.destination).c_str());
-    const int copyError = CopyMedia(file);
-    file.copied = copyError == 0;
-    if (!file.copied && failures != nullptr) failures->copies.push_back(WriteFailure{file.name, copyError});
+    const std::string notCopied = CopyMedia(file);
+    file.copied = notCopied.empty();
+    if (!file.copied && failures != nullptr) failures->copies.push_back(MediaNotCopied{file.name, notCopied});
     allCopied = allCopied && file.copied;
     if (progress != nullptr) progress->SetPosition(int(100 * k / count));
   }

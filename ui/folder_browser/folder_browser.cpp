@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QFileIconProvider>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -183,6 +184,17 @@ void FolderBrowser::OpenSelected() {
 std::string FolderBrowser::Path() const {
   if (cancelled_) return start_;
   return path_;
+}
+
+void FolderBrowser::keyPressEvent(QKeyEvent* event) {
+  // The list and the edit act on Enter and pass it on; here it would press
+  // OK, which the button box makes the default once shown, and end the
+  // browsing before the performer has seen where the typed path led.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void FolderBrowser::done(int result) {

@@ -48,6 +48,9 @@ class FolderBrowser final : public QDialog {
 
   void done(int result) override;
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   bool InsideRoot(const std::string& folder) const;
   void Refill();

@@ -23,12 +23,13 @@ std::string ProjectNotSavedBeforeLeavingText(const lv::WriteFailure& failure) {
 std::string BundleFailedText(const lv::BundleFailures& failures) {
   std::string text;
   const auto paragraph = [&text](const std::string& more) { text += (text.empty() ? "" : "\n\n") + more; };
+  if (failures.name) paragraph(*failures.name + " Nothing was copied or saved.");
   if (failures.folder)
     paragraph("The folder \"" + failures.folder->file + "\" could not be made: " + failures.folder->Reason() + ".");
   if (!failures.copies.empty()) {
     std::string list = "These media files could not be copied into the bundle; their patches still read them where "
                        "they were:";
-    for (const lv::WriteFailure& copy : failures.copies) list += "\n" + copy.file + ": " + copy.Reason();
+    for (const lv::MediaNotCopied& copy : failures.copies) list += "\n" + copy.file + ": " + copy.reason;
     paragraph(list);
   }
   if (failures.project)

@@ -53,11 +53,12 @@ bool ProjectFiles::Bundle(lv::Performance& performance) {
   const lv::ProjectFileContext context = Context();
   bundleFailures_ = {};
   const bool bundled = lv::BundleProject(performance, dialogs, context, context.progress, &bundleFailures_);
+  if (bundleFailures_.name) sys::Log("Bundle: %s", bundleFailures_.name->c_str());
   if (bundleFailures_.folder)
     sys::Log("Bundle: the folder %s could not be made: %s", bundleFailures_.folder->file.c_str(),
              bundleFailures_.folder->Reason().c_str());
-  for (const lv::WriteFailure& copy : bundleFailures_.copies)
-    sys::Log("Bundle: %s could not be copied: %s", copy.file.c_str(), copy.Reason().c_str());
+  for (const lv::MediaNotCopied& copy : bundleFailures_.copies)
+    sys::Log("Bundle: %s could not be copied: %s", copy.file.c_str(), copy.reason.c_str());
   if (bundleFailures_.project)
     sys::Log("Bundle: the project could not be saved to %s: %s", bundleFailures_.project->file.c_str(),
              bundleFailures_.project->Reason().c_str());

@@ -6,9 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -19,9 +24,11 @@
 #include "files/file_progress.h"
 #include "files/project_bundle.h"
 #include "lv/ignoring_case.h"
+#include "file_size_limit.h"
 #include "lv/source_desc.h"
 #include "project_file_fixture.h"
 #include "refusing_folders.h"
+#include "test_kinds.h"
 
 namespace {
 
@@ -60,22 +67,6 @@ class MediaKind final : public lv::PlugDesc {
   lv::Plug* Create() override { return new MediaPlug(lvtest::kOtherKindId); }
 };
 
-// A source that is no file, named "FrameBuffer:".
-class FrameBufferKind final : public lv::SourceDesc {
- public:
-  int32_t GetKind() override { return 1; }
-  const lv::ClassId* GetClassId() override { return &lvtest::kStateKindId; }
-  const char* GetCategory() override { return "Test"; }
-  const char* GetName() override { return "Frame Buffer"; }
-  const char* GetDescription() override { return ""; }
-  lv::Source* Create() override { return nullptr; }
-  bool IsFileBased() override { return false; }
-  bool IsAnimated() override { return false; }
-  int32_t NumExtensions() override { return 0; }
-  const char* Extension(int32_t) override { return nullptr; }
-  const char* GetPrefix() override { return "FrameBuffer"; }
-};
-
 class ScriptedDialogs final : public lv::BundleDialogs {
  public:
   std::optional<std::string> AskParentFolder(const std::string& start) override {
@@ -102,6 +93,33 @@ class RecordingProgress final : public lv::FileProgress {
   std::ostringstream log;
 };
 
+// Every entry under `root` (links not followed) with its kind and size, so
+// that two listings tell what was written, made or removed.
+std::map<std::string, std::string> Listing(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    const fs::file_status status = entry.symlink_status();
+    std::string what = std::to_string(int(status.type()));
+    if (fs::is_regular_file(status)) what += " " + std::to_string(entry.file_size());
+    if (fs::is_symlink(status)) what += " -> " + fs::read_symlink(entry.path()).string();
+    entries[fs::relative(entry.path(), root).string()] = what;
+  }
+  return entries;
+}
+
+// The entries of `after` that `before` does not hold the same.
+std::vector<std::string> Changed(const std::map<std::string, std::string>& before,
+                                 const std::map<std::string, std::string>& after) {
+  std::vector<std::string> changed;
+  for (const auto& [name, what] : after) {
+    const auto was = before.find(name);
+    if (was == before.end() || was->second != what) changed.push_back(name);
+  }
+  for (const auto& [name, what] : before)
+    if (!after.contains(name)) changed.push_back(name + " (gone)");
+  return changed;
+}
+
 std::string Contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -116,6 +134,8 @@ class ProjectBundle : public lvtest::ProjectFileTest {
  protected:
   ProjectBundle() {
     registry.RegisterPlugKind(&mediaKind, nullptr);
+    registry.RegisterSourceKind(&clipKind, nullptr);
+    registry.RegisterSourceKind(&imageKind, nullptr);
     registry.RegisterSourceKind(&frameBufferKind, nullptr);
     performance.name.Assign(folder.File("old/show.LVP").c_str());
     fs::create_directories(folder.File("old"));
@@ -123,7 +143,10 @@ class ProjectBundle : public lvtest::ProjectFileTest {
   }
 
   MediaPlug* AddMedia(uint8_t program, uint8_t note, const std::string& input) {
-    lv::Bank* bank = performance.CreateBank(program);
+    return AddMediaTo(performance, program, note, input);
+  }
+  MediaPlug* AddMediaTo(lv::Performance& show, uint8_t program, uint8_t note, const std::string& input) {
+    lv::Bank* bank = show.CreateBank(program);
     auto* plug = static_cast<MediaPlug*>(registry.CreatePlug(&mediaKind));
     plug->input = input;
     bank->slots[note].patch.reset(plug);
@@ -134,7 +157,11 @@ class ProjectBundle : public lvtest::ProjectFileTest {
   std::string Out(const std::string& name) const { return folder.File("out/Show/" + name); }
 
   MediaKind mediaKind;
-  FrameBufferKind frameBufferKind;
+  // The program's source kinds: clips and pictures from files by extension,
+  // the frame buffer by its name.
+  lvtest::TestSourceKind clipKind{"AVIs", true, true, {"AVI"}};
+  lvtest::TestSourceKind imageKind{"Images", true, false, {"bmp", "dds", "jpg", "png", "ppm", "tga"}};
+  lvtest::TestSourceKind frameBufferKind{"FrameBuffer", false, false, {"FrameBuffer"}};
   lv::Performance performance;
   ScriptedDialogs dialogs;
 };
@@ -328,7 +355,7 @@ TEST_F(ProjectBundle, ACopyThatFillsTheDiskIsToldAndLeavesNoPart) {
   EXPECT_FALSE(lv::BundleProjectTo(performance, disk.Path(), "Show", context, nullptr, &failures));
   ASSERT_EQ(failures.copies.size(), 1u);
   EXPECT_EQ(failures.copies[0].file, folder.File("media/big.avi"));
-  EXPECT_EQ(failures.copies[0].error, ENOSPC) << failures.copies[0].Reason();
+  EXPECT_EQ(failures.copies[0].reason, std::strerror(ENOSPC));
   EXPECT_EQ(clip->input, folder.File("media/big.avi"));
   std::vector<std::string> left;
   for (const fs::directory_entry& entry : fs::directory_iterator(disk / "Show")) left.push_back(entry.path().filename());
@@ -340,6 +367,150 @@ TEST_F(ProjectBundle, FailedSaveKeepsTheOldName) {
   fs::create_directories(Out("Show.LVP"));  // nothing can be written there
   EXPECT_FALSE(lv::BundleProjectTo(performance, folder.File("out"), "Show", context));
   EXPECT_STREQ(performance.name.CStr(), oldName.c_str());
+}
+
+// A relative name belongs to the project that names it: it is found in the
+// project's folder, never in the program's working folder, which is the
+// performer's own.
+TEST_F(ProjectBundle, RelativeNamesAreFoundInTheProjectsFolder) {
+  struct WorkingFolder {
+    explicit WorkingFolder(const std::string& path) : was(fs::current_path()) { fs::current_path(path); }
+    ~WorkingFolder() { fs::current_path(was); }
+    fs::path was;
+  } working(folder.Path());
+  WriteFile(folder.File("beside.bmp"), "the performer's own");
+  WriteFile(folder.File("old/beside.bmp"), "the show's");
+  WriteFile(folder.File("old/sub/pic.png"), "in a folder of the show");
+  WriteFile(folder.File("mine.jpg"), "the performer's own");
+  MediaPlug* beside = AddMedia(0, 1, "beside.bmp");
+  MediaPlug* sub = AddMedia(0, 2, "sub/pic.png");
+  MediaPlug* mine = AddMedia(0, 3, "mine.jpg");
+  lv::BundleFailures failures;
+
+  EXPECT_FALSE(lv::BundleProjectTo(performance, folder.File("out"), "Show", context, nullptr, &failures));
+  EXPECT_EQ(Contents(Out("beside.bmp")), "the show's");
+  EXPECT_EQ(beside->input, Out("beside.bmp"));
+  EXPECT_EQ(Contents(Out("pic.png")), "in a folder of the show");
+  EXPECT_EQ(sub->input, Out("pic.png"));
+  EXPECT_FALSE(fs::exists(Out("mine.jpg")));
+  EXPECT_EQ(mine->input, "mine.jpg");
+  ASSERT_EQ(failures.copies.size(), 1u);
+  EXPECT_EQ(failures.copies[0].file, "mine.jpg");
+  EXPECT_EQ(failures.copies[0].reason, std::strerror(ENOENT));
+}
+
+// What a show from elsewhere names: only media a source plays, and only
+// regular files, are copied; a FIFO or a device is refused without waiting
+// and listed with its reason; nothing is written outside the new bundle
+// folder. Each case is its own bundle, beside a clip that is copied.
+TEST_F(ProjectBundle, OnlyRegularFilesThatASourcePlaysAreCopied) {
+  WriteFile(folder.File("old/clip.avi"), "clip");
+  fs::create_symlink("/dev/zero", folder.File("old/zero.avi"));
+  ASSERT_EQ(mkfifo(folder.File("old/fifo.avi").c_str(), 0600), 0);
+  fs::create_directories(folder.File("old/dir.bmp"));
+  // A file of the kernel's: regular, of size 0, yet its reads give text.
+  fs::create_symlink("/proc/self/status", folder.File("old/status.bmp"));
+  const std::string notRegular = "not a regular file";
+  const struct {
+    std::string input;
+    const char* refusal;  // listed with this reason; null when not listed
+    const char* copy;     // the copy's contents; null when not copied
+  } cases[] = {
+      {"/etc/passwd", nullptr, nullptr},  // no source plays it
+      {"/dev/zero", nullptr, nullptr},
+      {"FrameBuffer:", nullptr, nullptr},
+      {"zero.avi", "not a regular file", nullptr},
+      {folder.File("old/zero.avi").c_str(), "not a regular file", nullptr},
+      {"fifo.avi", "not a regular file", nullptr},
+      {"dir.bmp", "not a regular file", nullptr},
+      {"status.bmp", nullptr, ""},  // no more than its size when the copy began
+  };
+  // Writes past this fail rather than fill the disk, whatever goes wrong.
+  const lvtest::FileSizeLimit limit(64 << 20);
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const char* input = c.input.c_str();
+    const std::string name = "Case" + std::to_string(++number);
+    lv::Performance show;
+    show.name.Assign(folder.File("old/show.LVP").c_str());
+    MediaPlug* clip = AddMediaTo(show, 0, 1, "clip.avi");
+    MediaPlug* odd = AddMediaTo(show, 0, 2, c.input);
+    const auto before = Listing(folder.Path());
+    lv::BundleFailures failures;
+
+    const auto start = std::chrono::steady_clock::now();
+    const bool bundled = lv::BundleProjectTo(show, folder.File("out"), name, context, nullptr, &failures);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    std::printf("bundle with %s: %lld ms\n", input, static_cast<long long>(took.count()));
+
+    EXPECT_EQ(bundled, c.refusal == nullptr);
+    const std::string bundle = folder.File("out/" + name + "/");
+    EXPECT_EQ(clip->input, bundle + "clip.avi");
+    EXPECT_EQ(Contents(clip->input), "clip");
+    std::vector<std::string> made = {"out/" + name, "out/" + name + "/" + name + ".LVP", "out/" + name + "/clip.avi"};
+    if (c.copy != nullptr) {
+      const std::string part = fs::path(c.input).filename();
+      made.push_back("out/" + name + "/" + part);
+      EXPECT_EQ(odd->input, bundle + part);
+      EXPECT_EQ(Contents(odd->input), c.copy);
+    } else {
+      EXPECT_EQ(odd->input, c.input) << "keeps its old path";
+    }
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(Changed(before, Listing(folder.Path())), made);
+    if (c.refusal != nullptr) {
+      ASSERT_EQ(failures.copies.size(), 1u);
+      EXPECT_EQ(failures.copies[0].file, c.input);
+      EXPECT_EQ(failures.copies[0].reason, notRegular);
+    } else {
+      EXPECT_TRUE(failures.copies.empty());
+    }
+
+    // The bundled project names the refused file where it was.
+    lv::Performance loaded;
+    ASSERT_TRUE(lv::LoadPerformance(loaded, (bundle + name + ".LVP").c_str(), context));
+    EXPECT_EQ(static_cast<MediaPlug*>(loaded.FindBank(0)->slots[2].patch.get())->input, odd->input);
+  }
+}
+
+// A name whose folder would not be one new folder directly inside the chosen
+// one is refused with its reason before anything is made or copied.
+TEST_F(ProjectBundle, NamesThatLeaveTheChosenFolderAreRefusedFirst) {
+  WriteFile(folder.File("old/clip.avi"), "clip");
+  MediaPlug* clip = AddMedia(0, 1, "clip.avi");
+  fs::create_directories(folder.File("elsewhere"));
+  fs::create_directory_symlink(folder.File("elsewhere"), folder.File("out/Link"));
+  const std::string oldName = performance.name.CStr();
+  for (const char* name : {".", "..", "...", "...LVP", "..lvp", "..x", "a/b", "../Show", "", "Link"}) {
+    SCOPED_TRACE(name);
+    const auto before = Listing(folder.Path());
+    lv::BundleFailures failures;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(lv::BundleProjectTo(performance, folder.File("out"), name, context, nullptr, &failures));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    std::printf("bundle named \"%s\": %lld ms\n", name, static_cast<long long>(took.count()));
+    EXPECT_EQ(Changed(before, Listing(folder.Path())), std::vector<std::string>{});
+    EXPECT_STREQ(performance.name.CStr(), oldName.c_str());
+    EXPECT_EQ(clip->input, "clip.avi");
+    EXPECT_TRUE(failures.copies.empty());
+    if (std::string(name) == "Link") {
+      ASSERT_TRUE(failures.folder.has_value());
+      EXPECT_EQ(failures.folder->error, ENOTDIR);
+    } else {
+      ASSERT_TRUE(failures.name.has_value());
+      EXPECT_NE(failures.name->find("\"" + std::string(name) + "\""), std::string::npos) << *failures.name;
+    }
+  }
+  lv::BundleFailures failures;
+  lv::BundleProjectTo(performance, folder.File("out"), "...LVP", context, nullptr, &failures);
+  EXPECT_EQ(failures.name, "The name \"...LVP\" makes no bundle: its folder would be \"..\", which is no new folder "
+                           "inside the chosen one.");
+
+  // Dots before letters make a folder of their own.
+  ASSERT_TRUE(lv::BundleProjectTo(performance, folder.File("out"), "..Show.lvp", context));
+  EXPECT_TRUE(fs::is_regular_file(folder.File("out/..Show/..Show.lvp")));
+  EXPECT_EQ(Contents(folder.File("out/..Show/clip.avi")), "clip");
 }
 
 }  // namespace

@@ -131,6 +131,23 @@ TEST_F(FolderBrowserTest, FoldersWhoseNamesAreNotUtf8KeepTheirBytes) {
   EXPECT_EQ(At("a"), fromAbove.CurrentFolder());
 }
 
+// Shown, as the performer meets it: Enter in the edit and in the list
+// browses, and only OK ends the browser.
+TEST_F(FolderBrowserTest, EnterBrowsesAndNeverEndsTheShownBrowser) {
+  ui::FolderBrowser browser(root.toStdString(), "");
+  browser.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+  QTest::keyClicks(&browser.Edit(), "a");
+  QTest::keyClick(&browser.Edit(), Qt::Key_Return);
+  EXPECT_EQ(At("a"), browser.CurrentFolder());
+  EXPECT_TRUE(browser.isVisible());
+  browser.List().setCurrentRow(0);
+  QTest::keyClick(&browser.List(), Qt::Key_Return);
+  EXPECT_EQ(At("a/a1"), browser.CurrentFolder());
+  EXPECT_TRUE(browser.isVisible());
+  EXPECT_EQ(QDialog::Rejected, browser.result());
+}
+
 TEST_F(FolderBrowserTest, WildcardsAreRemovedAsTyped) {
   ui::FolderBrowser browser(root.toStdString(), "");
   QTest::keyClicks(&browser.Edit(), "su?b*");

@@ -17,6 +17,7 @@
 #include "registry/plug_registry.h"
 #include "settings_defaults.h"
 #include "temp_folder.h"
+#include "test_kinds.h"
 
 namespace uitest {
 namespace {
@@ -29,16 +30,22 @@ std::string Contents(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// "Bundle Project" into a chosen parent folder, without its two dialogs.
+// "Bundle Project" into a chosen parent folder, without its two dialogs,
+// with clips played from files.
 class FolderBundler final : public ui::ProjectBundler {
  public:
+  FolderBundler() { registry.RegisterSourceKind(&clips, nullptr); }
   bool Bundle(lv::Performance& performance) override {
     failures = {};
-    return lv::BundleProjectTo(performance, parent, "Show", {}, nullptr, &failures);
+    lv::ProjectFileContext context;
+    context.registry = &registry;
+    return lv::BundleProjectTo(performance, parent, "Show", context, nullptr, &failures);
   }
   lv::BundleFailures Failures() const override { return failures; }
   std::string parent;
   lv::BundleFailures failures;
+  lvtest::TestSourceKind clips{"AVIs", true, true, {"AVI"}};
+  lv::PlugRegistry registry;
 };
 
 class FailedSaveCommandsTest : public MainDialogTest {

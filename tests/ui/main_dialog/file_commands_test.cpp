@@ -1,5 +1,6 @@
 // New, open, save, close, bundle and the save-if-modified prompt, with the
 // title.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 
 #include "files/project_bundle.h"
 #include "main_dialog_fixture.h"
+#include "registry/plug_registry.h"
+#include "test_kinds.h"
 
 namespace uitest {
 namespace {
@@ -322,14 +325,24 @@ TEST_F(FileCommandsTest, ExitAsksFirstAndCancelKeepsEverything) {
 }
 
 // "Bundle Project" through the real bundling, its two questions answered
-// from a script (no folder: cancelled).
+// from a script (no folder: cancelled), with clips played from files.
 class ScriptedBundler final : public ui::ProjectBundler, public lv::BundleDialogs {
  public:
-  bool Bundle(lv::Performance& performance) override { return lv::BundleProject(performance, *this, {}); }
+  ScriptedBundler() { registry.RegisterSourceKind(&clips, nullptr); }
+  bool Bundle(lv::Performance& performance) override {
+    failures = {};
+    lv::ProjectFileContext context;
+    context.registry = &registry;
+    return lv::BundleProject(performance, *this, context, nullptr, &failures);
+  }
+  lv::BundleFailures Failures() const override { return failures; }
   std::optional<std::string> AskParentFolder(const std::string&) override { return folder; }
   std::optional<std::string> AskProjectName(const std::string&) override { return name; }
   std::optional<std::string> folder;
   std::string name = "Show";
+  lv::BundleFailures failures;
+  lvtest::TestSourceKind clips{"AVIs", true, true, {"AVI"}};
+  lv::PlugRegistry registry;
 };
 
 class BundleCommandTest : public MainDialogTest {
@@ -397,6 +410,34 @@ TEST_F(BundleCommandTest, ABundleSavedWithAFileItCouldNotCopyStillTakesTheTitle)
   EXPECT_EQ(Patch().inputName, InFolder("missing.avi"));
   EXPECT_EQ(Title(), "Lorvane GPU v1.06 - " + bundled);
   EXPECT_EQ(recent.entries.front(), bundled);
+}
+
+// What the bundle could not do is told in its box: a media file that is no
+// regular file, with its reason, and a name that makes no bundle folder.
+TEST_F(BundleCommandTest, TheBoxTellsWhatWasRefusedAndWhy) {
+  ASSERT_EQ(mkfifo(InFolder("fifo.avi").c_str(), 0600), 0);
+  SavedShow(InFolder("fifo.avi"));
+  bundler.folder = folder.path().toStdString();
+  size_t before = prompts.Boxes().size();
+  dialog->Command(ids::kMenuBundle);
+  std::vector<window::MessageBoxRequest> boxes = prompts.Boxes();
+  ASSERT_EQ(boxes.size(), before + 1);
+  EXPECT_EQ(boxes.back().caption, "Bundle Project");
+  EXPECT_EQ(boxes.back().text,
+            "These media files could not be copied into the bundle; their patches still read them where they were:\n" +
+                InFolder("fifo.avi") + ": not a regular file");
+  EXPECT_EQ(Patch().inputName, InFolder("fifo.avi"));
+  EXPECT_EQ(Title(), "Lorvane GPU v1.06 - " + bundled);
+
+  bundler.name = "..";
+  before = prompts.Boxes().size();
+  dialog->Command(ids::kMenuBundle);
+  boxes = prompts.Boxes();
+  ASSERT_EQ(boxes.size(), before + 1);
+  EXPECT_EQ(boxes.back().text,
+            "The name \"..\" makes no bundle: its folder would be \".\", which is no new folder inside the chosen one. "
+            "Nothing was copied or saved.");
+  EXPECT_EQ(Title(), "Lorvane GPU v1.06 - " + bundled);
 }
 
 }  // namespace
