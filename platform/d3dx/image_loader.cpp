@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 

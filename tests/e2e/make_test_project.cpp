@@ -121,7 +121,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<std::string> sources = SplitAtCommas(sourceName);
-  if (!everyKind && sources.size() > 1) kinds.resize(sources.size(), kinds.front());
+  if (!everyKind && sources.size() > 1) {
+    lv::PlugDesc* const kind = kinds.front();
+    kinds.assign(sources.size(), kind);
+  }
   if (note + int(kinds.size()) > 128) {
     std::fprintf(stderr, "too many sources from note %d\n", note);
     return 1;
