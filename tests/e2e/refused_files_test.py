@@ -2,8 +2,8 @@
 """A show from elsewhere whose files are odd but plausible, opened from the
 recent list as a performer does: its project file a FIFO first, then the
 project itself, whose notes read a FIFO named .avi and one named .bmp, links
-to /dev/zero named .bmp and .avi, a folder named .avi, /etc/passwd, a file
-whose name holds newlines (and a log line of its own), and a picture that
+to /dev/zero named .bmp and .avi, a folder named .avi, /etc/passwd, a name
+eight folders up, a file whose name holds newlines (and a log line of its own), and a picture that
 moved with the show. Each opens or is refused at once, the File menu answers
 afterwards, the program's peak memory stays under a bound, the log holds one
 line per refused file with its reason and no line a name forged, and the
@@ -27,6 +27,8 @@ PEAK_BOUND_KB = 512 * 1024
 # Loose for a busy machine: an open that waits on a FIFO never ends at all.
 WITHIN = 30
 BOX = "^Load Lorvan file$"
+# Out of the show, eight folders up: nothing there, nor beside the project.
+DEEP = "../" * 8 + "home/performer/clip.avi"
 
 
 def escaped(name):
@@ -47,6 +49,7 @@ def cases(show):
         (zero_avi, "cannot open %s: %s" % (zero_avi, not_regular)),
         (folder, "cannot open %s: %s" % (folder, not_regular)),
         ("/etc/passwd", 'No source kind opens "/etc/passwd"'),
+        (DEEP, "cannot open %s: " % DEEP),  # the system says why, in the performer's language
         (newline, "%s is not an AVI file" % escaped(newline)),
         # Moved with the show: found beside the project, and shown.
         ("/media/elsewhere/picture.png", None),
