@@ -151,7 +151,8 @@ def main():
         fifo_took = fifo_project_refused(run, project)
         file_menu_answers(run)
         first = open_recent(run)
-        wait_for(lambda: all(lines for lines in list(refusal_lines(run, show[0]).values())[:-1]), WITHIN,
+        refused = [name for name, reason in cases(show[0]) if reason]
+        wait_for(lambda: all(refusal_lines(run, show[0])[name] for name in refused), WITHIN,
                  "a line for every refused file")
         check_refusals(run, show[0])
         file_menu_answers(run)
