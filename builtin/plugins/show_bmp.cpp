@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/d3dx/device_texture.h"
 #include "platform/gfx/device.h"
+#include "platform/sys/once_per_file.h"
 #include "platform/window/common_dialogs.h"
 #include "platform/window/dialog.h"
 #include "platform/window/kit/dialog_helpers.h"
@@ -144,7 +146,11 @@ bool ShowBmp::CreateDeviceObjects() {
   options.pool = gfx::Pool::Default;
   d3dx::ImageInfo info;
   gfx::Texture* texture = nullptr;
-  if (gfx::Failed(d3dx::CreateTextureFromFileEx(device, fileName_.Get(), options, &info, &texture))) return false;
+  std::string error;
+  if (gfx::Failed(d3dx::CreateTextureFromFileEx(device, fileName_.Get(), options, &info, &texture, &error))) {
+    sys::LogOncePerFile(fileName_.Get(), "ShowBMP: cannot load " + error);  // the reason names the file
+    return false;
+  }
   texture_ = gfx::Ref<gfx::Texture>(texture);
   imageWidth_ = info.width;
   imageHeight_ = info.height;

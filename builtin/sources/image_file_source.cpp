@@ -3,11 +3,11 @@
 #include <iterator>
 #include <new>
 
-#include "lv/lorvane_interface.h"
 #include <string>
 
+#include "lv/lorvane_interface.h"
 #include "platform/d3dx/device_texture.h"
-#include "platform/sys/log.h"
+#include "platform/sys/once_per_file.h"
 
 namespace builtin {
 namespace {
@@ -29,7 +29,8 @@ bool ImageFileSource::Open(const char* name) {
   std::string error;
   const gfx::Result result = d3dx::CreateTextureFromFileEx(device, name, options, &info, texture_.put(), &error);
   if (gfx::Failed(result) || !texture_) {
-    sys::Log("Image File Source: cannot load \"%s\" (%s)", name, error.empty() ? "no texture" : error.c_str());
+    // The reason begins with the file's name.
+    sys::LogOncePerFile(name, "Image File Source: cannot load " + (error.empty() ? std::string(name) : error));
     texture_ = {};
     return false;
   }

@@ -59,10 +59,11 @@ bool SavePerformance(Performance& performance, bool saveAs, const ProjectFileCon
 
 // Reads a project into `performance`, which the caller made fresh from the
 // settings; asks for the file when `fileName` is null. False, with nothing
-// torn down, when the user cancels, the file does not open, or it is not a
-// whole run of sections (a file cut short: the reason goes to
-// `context.failure`); otherwise true, also when parts of the file could not
-// be used. The file's LFOs reach `context.lfos` only after the whole file
+// torn down, when the user cancels, the file is refused (not a regular file,
+// the system's error) or it is not a whole run of sections (a file cut
+// short), the reason of a refusal in `context.failure` and, once per file
+// until it changes, in the log; otherwise true, also when parts of the file
+// could not be used. The file's LFOs reach `context.lfos` only after the whole file
 // was read, in one step under `context.lfoLock`.
 bool LoadPerformance(Performance& performance, const char* fileName, const ProjectFileContext& context);
 

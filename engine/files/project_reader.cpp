@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -8,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "display/display_modes.h"
 #include "files/chunk_fields.h"
@@ -19,6 +22,8 @@
 #include "lv/file_chunk_stream.h"
 #include "platform/sys/critical_section.h"
 #include "platform/sys/log.h"
+#include "platform/sys/once_per_file.h"
+#include "platform/sys/regular_file.h"
 #include "registry/plug_registry.h"
 
 namespace lv {
@@ -332,15 +337,27 @@ bool LoadPerformance(Performance& performance, const char* fileName, const Proje
     path = *chosen;
   }
 
-  // Nothing is torn down before the file has shown it can be read.
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) return false;
-  const std::optional<int64_t> length = LengthOf(file.get());
-  if (!length) return false;
-  if (std::optional<std::string> damage = DamageIn(file.get(), *length)) {
-    if (context.failure != nullptr) *context.failure = *damage;
+  // Why the file is refused: in the box where the performer asked for it, and
+  // in the log once for as long as the file stays as it is.
+  const auto refuse = [&](const std::string& why) {
+    sys::LogOncePerFile(path, "Load Lorvan file: " + path + ": " + why);
+    if (context.failure != nullptr) *context.failure = why;
     return false;
+  };
+  // Nothing is torn down before the file has shown it can be read. It is
+  // opened only as a regular file, without waiting: a FIFO given a project's
+  // name would hold the user interface for good.
+  const sys::RegularFile opened = sys::OpenRegularFile(path.c_str());
+  if (opened.fd < 0) return refuse(path + " cannot be opened: " + opened.reason + ".");
+  FilePtr file(::fdopen(opened.fd, "rb"));
+  if (!file) {
+    const int error = errno;
+    ::close(opened.fd);
+    return refuse(path + " cannot be opened: " + sys::ErrorText(error) + ".");
   }
+  const std::optional<int64_t> length = LengthOf(file.get());
+  if (!length) return refuse(path + " cannot be read.");
+  if (std::optional<std::string> damage = DamageIn(file.get(), *length)) return refuse(*damage);
 
   if (context.show != nullptr) context.show->Release();
   performance.SelectBank(-1);

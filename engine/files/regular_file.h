@@ -1,6 +1,7 @@
 #pragma once
-// Whether a path names a file that can be read. Opening a directory for
-// reading succeeds on Linux, so opening alone does not tell.
+// Whether a path names a file that can be read: a regular file, links
+// followed, that opens for reading. A directory opens too on Linux, and a
+// FIFO or a device would never end a read, so opening alone does not tell.
 namespace lv {
 
 bool IsReadableFile(const char* path);

@@ -16,6 +16,7 @@
 #include "platform/gfx/shader_compiler.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/log.h"
+#include "platform/sys/once_per_file.h"
 #include "platform/window/message_box.h"
 #include "platform/window/ui_thread.h"
 #include "registry/plug_registry.h"
@@ -203,7 +204,9 @@ Source* LorvaneHost::CreateSource(const char* name, uint8_t option) {
   PlugRegistry* kinds = registry.load();
   SourceDesc* kind = kinds != nullptr ? kinds->FindSourceKind(name) : nullptr;
   if (kind == nullptr) {
-    sys::Log("No source kind opens \"%s\"", name != nullptr ? name : "");
+    // Patches retry their sources at every note: one line per name.
+    const std::string named = name != nullptr ? name : "";
+    sys::LogOncePerFile(named, "No source kind opens \"" + named + "\"");
     return nullptr;
   }
   Source* source = kind->Create();

@@ -111,7 +111,10 @@ gfx::Result CreateTextureFromFileEx(gfx::Device* device, const std::string& path
   if (!device || !texture) return Fail(gfx::Result::InvalidCall, error, "no device or no texture out");
   Image image;
   const bool loaded = LoadImageFromFile(path, image, error);
-  return FromImageResult(device, loaded, image, options, info, texture, error);
+  const gfx::Result result = FromImageResult(device, loaded, image, options, info, texture, error);
+  // Every reason names the file, as the loader's own do.
+  if (loaded && gfx::Failed(result) && error != nullptr) *error = path + ": " + *error;
+  return result;
 }
 
 gfx::Result CreateTextureFromFileInMemoryEx(gfx::Device* device, const void* data, size_t size,

@@ -1,8 +1,12 @@
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
-#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "platform/d3dx/image.h"
+#include "platform/sys/regular_file.h"
 #include "image_decode.h"
 
 namespace d3dx {
@@ -133,15 +137,42 @@ bool LoadImageFromMemory(std::span<const uint8_t> data, Image& out, std::string*
   return true;
 }
 
+namespace {
+
+// Reads into `data` until it is full or the file ends, and keeps what was
+// read: a file cut short since it was opened is decoded as far as it goes,
+// one still growing is not followed. The error number, or 0.
+int ReadUpToItsSize(int fd, std::vector<uint8_t>& data) {
+  size_t filled = 0;
+  while (filled < data.size()) {
+    const ssize_t n = ::read(fd, data.data() + filled, data.size() - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    filled += size_t(n);
+  }
+  data.resize(filled);
+  return 0;
+}
+
+}  // namespace
+
 bool LoadImageFromFile(const std::string& path, Image& out, std::string* error) {
   out = Image{};
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return detail::Fail(error, "cannot open " + path);
-  std::vector<uint8_t> data;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) data.insert(data.end(), buffer, buffer + n);
-  if (std::ferror(file.get())) return detail::Fail(error, "cannot read " + path);
+  // Opened only as a regular file: a FIFO would wait for a writer for good,
+  // and a link to /dev/zero would be read until memory runs out.
+  const sys::RegularFile file = sys::OpenRegularFile(path.c_str());
+  if (file.fd < 0) return detail::Fail(error, path + ": " + file.reason);
+  if (uint64_t(file.size) > kMostImageFileBytes) {
+    ::close(file.fd);
+    return detail::Fail(error, path + ": too large (" + std::to_string(file.size) +
+                                   " bytes; no image the program shows needs more than " +
+                                   std::to_string(kMostImageFileBytes) + ")");
+  }
+  std::vector<uint8_t> data(size_t(file.size));
+  const int failed = ReadUpToItsSize(file.fd, data);
+  ::close(file.fd);
+  if (failed != 0) return detail::Fail(error, path + ": " + sys::ErrorText(failed));
   std::string message;
   if (!LoadImageFromMemory(data, out, &message)) return detail::Fail(error, path + ": " + message);
   return true;

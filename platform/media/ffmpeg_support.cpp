@@ -5,10 +5,12 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <vector>
+
+#include "checked_file_io.h"
 
 namespace media::ffmpeg {
 
@@ -32,40 +34,21 @@ namespace {
 // of source read through FFmpeg, and its open dialogs offer AVI files alone.
 constexpr char kContainers[] = "avi";
 
-using Opener = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
-
-// FFmpeg's own opener, which every context starts with.
-Opener DefaultOpener() {
-  static const Opener opener = [] {
-    AVFormatContext* context = avformat_alloc_context();
-    const Opener found = context != nullptr ? context->io_open : nullptr;
-    avformat_free_context(context);
-    return found;
-  }();
-  return opener;
-}
-
-// Opens the file being read and nothing else: a container that names other
-// files (a playlist, a reference movie) would otherwise open them, or
-// network addresses, on the performer's machine.
-int OpenOnlyTheFile(AVFormatContext* context, AVIOContext** pb, const char* url, int flags, AVDictionary** options) {
-  const Opener open = DefaultOpener();
-  if (open == nullptr || context->url == nullptr || url == nullptr || std::strcmp(url, context->url) != 0)
-    return AVERROR(EPERM);
-  return open(context, pb, url, flags, options);
-}
+// Every file FFmpeg would open beside the one it was handed: a container
+// that names other files (a playlist, a reference movie) would otherwise
+// open them, or network addresses, on the performer's machine.
+int OpenNothingElse(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
 
 // What FFmpeg would take the file for from its first bytes alone (not its
 // name), for the message; null when nothing matches.
-const AVInputFormat* WhatItHolds(const std::string& path) {
+const AVInputFormat* WhatItHolds(AVIOContext* io) {
   constexpr size_t kProbeBytes = 4096;
   std::vector<uint8_t> head(kProbeBytes + AVPROBE_PADDING_SIZE, 0);
-  std::ifstream file(path, std::ios::binary);
-  file.read(reinterpret_cast<char*>(head.data()), kProbeBytes);
+  const int got = avio_seek(io, 0, SEEK_SET) == 0 ? avio_read(io, head.data(), kProbeBytes) : 0;
   AVProbeData probe{};
   probe.filename = "";
   probe.buf = head.data();
-  probe.buf_size = static_cast<int>(file.gcount());
+  probe.buf_size = got > 0 ? got : 0;
   int score = 0;
   return av_probe_input_format3(&probe, 1, &score);
 }
@@ -75,23 +58,30 @@ const AVInputFormat* WhatItHolds(const std::string& path) {
 InputPtr OpenInput(const std::string& path, AVMediaType type, int* streamIndex, std::string* error) {
   Initialize();
   *streamIndex = -1;
+  std::string reason;
+  AVIOContext* io = OpenCheckedFile(path, &reason);
+  if (io == nullptr) {
+    *error = "cannot open " + path + ": " + reason;
+    return nullptr;
+  }
   AVFormatContext* raw = avformat_alloc_context();
   if (raw == nullptr) {
+    CloseCheckedFile(io);
     *error = "out of memory";
     return nullptr;
   }
-  // The path is a file's, whatever it looks like: "concat:..." or
-  // "http://..." are names, never protocols.
-  const std::string url = "file:" + path;
-  raw->io_open = OpenOnlyTheFile;
+  // FFmpeg reads through our reader and leaves it to us to free (InputCloser),
+  // also when the open fails.
+  raw->pb = io;
+  raw->io_open = OpenNothingElse;
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
   av_dict_set(&options, "format_whitelist", kContainers, 0);
-  int result = avformat_open_input(&raw, url.c_str(), av_find_input_format(kContainers), &options);
+  int result = avformat_open_input(&raw, path.c_str(), av_find_input_format(kContainers), &options);
   av_dict_free(&options);
   if (result == AVERROR_INVALIDDATA) {
-    const AVInputFormat* holds = WhatItHolds(path);
+    const AVInputFormat* holds = WhatItHolds(io);
     if (holds == nullptr || std::strcmp(holds->name, kContainers) != 0) {
+      CloseCheckedFile(io);
       const char* name = holds == nullptr ? nullptr : holds->long_name != nullptr ? holds->long_name : holds->name;
       *error = path + " is not an AVI file" + (name != nullptr ? std::string(" (it holds ") + name + ")" : "") +
                ": only AVI files are played";
@@ -99,6 +89,7 @@ InputPtr OpenInput(const std::string& path, AVMediaType type, int* streamIndex, 
     }
   }
   if (result < 0) {
+    CloseCheckedFile(io);
     *error = "cannot open " + path + ": " + ErrorText(result);
     return nullptr;
   }
@@ -111,6 +102,13 @@ InputPtr OpenInput(const std::string& path, AVMediaType type, int* streamIndex, 
   int found = av_find_best_stream(input.get(), type, -1, -1, nullptr, 0);
   if (found >= 0) *streamIndex = found;
   return input;
+}
+
+void InputCloser::operator()(AVFormatContext* context) const {
+  // Only OpenInput makes inputs, each over a reader of its own.
+  AVIOContext* io = context != nullptr && (context->flags & AVFMT_FLAG_CUSTOM_IO) ? context->pb : nullptr;
+  avformat_close_input(&context);
+  CloseCheckedFile(io);
 }
 
 std::optional<int64_t> RescaleSince(int64_t timestamp, int64_t start, AVRational from, AVRational to) {

@@ -22,8 +22,9 @@ void Initialize();
 
 std::string ErrorText(int code);
 
+// Closes the input and frees the reader of its file.
 struct InputCloser {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+  void operator()(AVFormatContext* context) const;
 };
 struct CodecFreer {
   void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
@@ -54,8 +55,8 @@ using ParserPtr = std::unique_ptr<AVCodecParserContext, ParserCloser>;
 
 // Opens `path` and reads its stream headers; the stream of `type` that
 // FFmpeg ranks first is put in `streamIndex` (-1 when there is none). Only
-// AVI files are opened, through the file protocol alone, and nothing they
-// name is opened beside them.
+// AVI files are opened, only when they are regular files (never waiting on
+// the open), and nothing they name is opened beside them.
 InputPtr OpenInput(const std::string& path, AVMediaType type, int* streamIndex, std::string* error);
 
 // How far `timestamp` lies past `start` (both in `from` units), in `to`

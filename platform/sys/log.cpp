@@ -21,6 +21,34 @@ bool FormatMessage(std::string& out, const char* format, va_list args) {
   return true;
 }
 
+// One message is one line: a control character (a newline in a file name
+// someone else chose) is written as an escape, so no text can end a line or
+// forge one of its own (a tab, which some of the program's own lines hold,
+// breaks none and stays). The backslash is escaped too, so that a name holding
+// a backslash and an "n" still reads apart from a newline.
+std::string OneLine(const std::string& text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string line;
+  line.reserve(text.size() + 1);
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      line += "\\\\";
+    } else if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+      line += "\\x";
+      line += kHex[byte >> 4];
+      line += kHex[byte & 0xF];
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
 LogFile& ProgramLog() {
   static LogFile log(LogPathFor(ProgramPath()));
   return log;
@@ -45,7 +73,7 @@ LogFile::LogFile(std::string path) : path_(std::move(path)), enabled_(false) {
 
 void LogFile::Write(const std::string& text) {
   if (!enabled_ || text.size() > size_t(kLogMessageLimit)) return;
-  std::string line = text + "\n";
+  std::string line = OneLine(text) + "\n";
   std::lock_guard lock(mutex_);
   std::FILE* file = std::fopen(path_.c_str(), "a");
   if (file == nullptr) return;

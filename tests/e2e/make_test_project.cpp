@@ -3,7 +3,8 @@
 // <folder>/Plugins, saved as <folder>/<name>, and puts it first in the
 // folder's recent-files list so the program opens it from its File menu.
 // With a kind name the note plays that kind instead, with a source name its
-// source; with "test-pattern" the project also starts the test-pattern
+// source; with a comma-separated source list, one note of that kind per
+// source from <note> on; with "test-pattern" the project also starts the test-pattern
 // capture device (320 x 240 YUY2), whose source is "Cap0-Test Pattern:".
 //
 // The kind "*" plays every kind, those of the libraries and the program's
@@ -120,6 +121,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<std::string> sources = SplitAtCommas(sourceName);
+  if (!everyKind && sources.size() > 1) {
+    lv::PlugDesc* const kind = kinds.front();
+    kinds.assign(sources.size(), kind);
+  }
+  if (note + int(kinds.size()) > 128) {
+    std::fprintf(stderr, "too many sources from note %d\n", note);
+    return 1;
+  }
   bool saved = false;
   {
     lv::Performance performance;

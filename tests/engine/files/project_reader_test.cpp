@@ -1,6 +1,7 @@
 // Reading damaged, foreign and hostile project files: what can be used loads,
 // nothing else is touched, nothing is read out of bounds.
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -8,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "file_bytes.h"
+#include "platform/sys/regular_file.h"
 #include "project_file_fixture.h"
 
 namespace lvtest {
@@ -312,6 +317,38 @@ TEST_F(ProjectFileTest, AFileCutShortIsRefusedWithAReasonAndTouchesNothing) {
   lv::Performance loaded;
   EXPECT_TRUE(Load(loaded));
   EXPECT_EQ(lfos[99].rate, 7.0f);
+}
+
+TEST_F(ProjectFileTest, ANameThatIsNoRegularFileIsRefusedWithItsReasonAtOnce) {
+  lv::Performance saved;
+  ASSERT_TRUE(Save(saved));
+  const std::string fifo = folder.File("fifo.LVP"), zero = folder.File("zero.LVP"), dir = folder.File("dir.LVP"),
+                    link = folder.File("link.LVP");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // no writer: a blocking open never ends
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+  std::string failure;
+  context.failure = &failure;
+  const struct {
+    std::string name;
+    std::string reason;  // empty: it loads
+  } cases[] = {
+      {fifo, "not a regular file"},
+      {zero, "not a regular file"},
+      {dir, "not a regular file"},
+      {folder.File("missing.LVP"), sys::ErrorText(ENOENT)},
+      {link, ""},
+  };
+  for (const auto& c : cases) {
+    failure.clear();
+    lv::Performance current;
+    current.name.Assign("playing.LVP");
+    EXPECT_EQ(lv::LoadPerformance(current, c.name.c_str(), context), c.reason.empty()) << c.name;
+    if (c.reason.empty()) continue;
+    EXPECT_EQ(failure, c.name + " cannot be opened: " + c.reason + ".");
+    EXPECT_STREQ(current.name.CStr(), "playing.LVP");
+  }
 }
 
 TEST_F(ProjectFileTest, ChunksThatEndEarlyInsideWholeSectionsStillLoad) {

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "lv/source.h"
 #include "lv/source_desc.h"
 #include "modulation/audio_input.h"
@@ -127,6 +130,29 @@ TEST_F(ResolvePath, APathThatDoesNotFitLeavesTheBufferAlone) {
   for (const Case& c : cases) {
     EXPECT_EQ(Resolve(oldPath, c.bufferLength), found) << c.bufferLength;
     EXPECT_EQ(std::string(buffer), c.written ? moved : oldPath) << c.bufferLength;
+  }
+  performer.SetPerformanceBeingLoaded(nullptr);
+}
+
+TEST_F(ResolvePath, OnlyARegularFileIsFoundAndNothingWaits) {
+  ASSERT_EQ(::mkfifo((folder / "fifo.avi").c_str(), 0600), 0);  // no writer: a blocking open never ends
+  std::filesystem::create_symlink("/dev/zero", folder / "zero.bmp");
+  std::filesystem::create_symlink(folder / "clip.avi", folder / "link.avi");
+  performer.SetPerformanceBeingLoaded(&loading);
+  const struct {
+    std::string name;
+    std::string found;  // empty: -1, the buffer left alone
+  } cases[] = {
+      {(folder / "fifo.avi").string(), ""},
+      {"/elsewhere/fifo.avi", ""},
+      {(folder / "zero.bmp").string(), ""},
+      {"C:\\Shows\\zero.bmp", ""},
+      {"/elsewhere/link.avi", (folder / "link.avi").string()},
+  };
+  for (const auto& c : cases) {
+    const int32_t result = Resolve(c.name, 1024);
+    EXPECT_EQ(std::string(buffer), c.found.empty() ? c.name : c.found) << c.name;
+    EXPECT_EQ(result, c.found.empty() ? -1 : int32_t(c.found.size() + 1)) << c.name;
   }
   performer.SetPerformanceBeingLoaded(nullptr);
 }

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "image_fixtures.h"
 #include "platform/d3dx/image.h"
+#include "platform/sys/regular_file.h"
 
 using d3dx::Format;
 using d3dx::Image;
@@ -190,4 +197,50 @@ TEST(ImageReaders, FromFileReadsTheFileAndNamesItInErrors) {
   std::remove(path.c_str());
   EXPECT_FALSE(d3dx::LoadImageFromFile(path, img, &error));
   EXPECT_NE(error.find(path), std::string::npos);
+}
+
+TEST(ImageReaders, FromFileReadsOnlyRegularFilesAndOnlyUpToTheirSize) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(::testing::TempDir()) / ("d3dx_from_file_" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fixtures::Bytes whole = fixtures::Bmp(24);
+  const auto write = [&](const char* name, size_t bytes) {
+    std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()), long(bytes));
+  };
+  write("whole.bmp", whole.size());
+  write("cut.bmp", whole.size() / 2);
+  fs::create_symlink("/dev/zero", folder / "zero.bmp");
+  ASSERT_EQ(::mkfifo((folder / "fifo.bmp").c_str(), 0600), 0);  // no writer: a blocking open never ends
+  fs::create_directories(folder / "folder.bmp");
+  // Sparse: one byte past the largest image file, without writing it.
+  std::ofstream(folder / "huge.bmp").flush();
+  fs::resize_file(folder / "huge.bmp", d3dx::kMostImageFileBytes + 1);
+
+  const struct {
+    const char* name;
+    std::string reason;  // empty: it loads
+  } cases[] = {
+      {"whole.bmp", ""},
+      {"cut.bmp", "truncated"},
+      {"zero.bmp", "not a regular file"},
+      {"fifo.bmp", "not a regular file"},
+      {"folder.bmp", "not a regular file"},
+      {"huge.bmp", "too large (" + std::to_string(d3dx::kMostImageFileBytes + 1) + " bytes"},
+      {"missing.bmp", sys::ErrorText(ENOENT)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (folder / c.name).string();
+    Image img;
+    std::string error;
+    EXPECT_EQ(d3dx::LoadImageFromFile(path, img, &error), c.reason.empty()) << error;
+    if (c.reason.empty()) {
+      EXPECT_EQ(img.width * img.height, fixtures::kWidth * fixtures::kHeight) << error;
+    } else {
+      EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+      EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+  }
+  fs::remove_all(folder);
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "avi_fixture.h"
@@ -211,8 +212,10 @@ class OpenWatch {
 };
 
 // A patch's media file reaches nothing but itself: a playlist saved with an
-// AVI name, or a name that spells an FFmpeg protocol, is refused with the
-// reason, and the video it names is never opened.
+// AVI name, a name that spells an FFmpeg protocol, or a name that is no
+// regular file (a FIFO, whose open would wait for a writer for good; a link
+// to an endless device; a folder) is refused at once with the reason, and
+// the video it names is never opened.
 TEST(VideoStreamReader, ReadsTheNamedAviFileAndNothingElse) {
   ScratchFolder folder;
   const std::string other = folder.File("other.avi");
@@ -223,6 +226,10 @@ TEST(VideoStreamReader, ReadsTheNamedAviFileAndNothingElse) {
   const std::string playlist = folder.File("playlist.avi");
   std::ofstream(playlist) << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:1.0,\n"
                           << other << "\n#EXT-X-ENDLIST\n";
+  const std::string fifo = folder.File("fifo.avi"), zero = folder.File("zero.avi");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  ASSERT_EQ(::mkdir(folder.File("folder.avi").c_str(), 0700), 0);
   struct Case {
     std::string name;
     std::string reason;
@@ -230,6 +237,9 @@ TEST(VideoStreamReader, ReadsTheNamedAviFileAndNothingElse) {
       {playlist, playlist + " is not an AVI file"},
       {"concat:" + other + "|" + other, "cannot open concat:"},
       {"subfile,,start,0,end,0,,:" + other, "cannot open subfile"},
+      {fifo, "cannot open " + fifo + ": not a regular file"},
+      {zero, "cannot open " + zero + ": not a regular file"},
+      {folder.File("folder.avi"), "cannot open " + folder.File("folder.avi") + ": not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

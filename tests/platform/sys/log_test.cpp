@@ -76,4 +76,25 @@ TEST_F(LogFileTest, KeepsMessagesUpTo2047Characters) {
   EXPECT_EQ(Contents(), longest + "\n");
 }
 
+TEST_F(LogFileTest, WritesEveryMessageAsOneLineWithItsControlCharactersEscaped) {
+  CreateEmpty();
+  sys::LogFile log(path_.string());
+  const struct {
+    std::string text;
+    const char* line;
+  } cases[] = {
+      {"can't play \"clip\nSetDisplay finished\n.avi\"", "can't play \"clip\\nSetDisplay finished\\n.avi\""},
+      {"back\\slash and a real \\n", "back\\\\slash and a real \\\\n"},
+      {"return\rescape\x1b" "bell\adelete\x7f", "return\\rescape\\x1bbell\\x07delete\\x7f"},
+      {"tab\tstays, \xc3\xa9t\xc3\xa9 too", "tab\tstays, \xc3\xa9t\xc3\xa9 too"},
+      {std::string("nul\0inside", 10), "nul\\x00inside"},
+  };
+  std::string expected;
+  for (const auto& c : cases) {
+    log.Write(c.text);
+    expected += std::string(c.line) + "\n";
+  }
+  EXPECT_EQ(Contents(), expected);
+}
+
 }  // namespace

@@ -84,10 +84,20 @@ struct Image {
 // The formats are told apart by their contents, not by a file name: "BM" is
 // a BMP file, a bare BITMAPINFOHEADER is a DIB (as bitmap resources hold them).
 bool LoadImageFromMemory(std::span<const uint8_t> data, Image& out, std::string* error = nullptr);
+// Reads a regular file of at most kMostImageFileBytes, never waiting on its
+// open; the errors begin with the path and say why ("not a regular file",
+// "too large", the system's text, what the decoder found).
 bool LoadImageFromFile(const std::string& path, Image& out, std::string* error = nullptr);
 
 // Largest image accepted, so that a forged header cannot ask for gigabytes.
 inline constexpr uint32_t kMaxImageDimension = 16384;
 inline constexpr uint64_t kMaxImagePixels = uint64_t(1) << 26;
+
+// Largest image file read (385 MiB): the largest image accepted stored in the
+// widest pixels a reader takes (16-bit RGB PPM, 6 bytes a pixel), with a MiB
+// for headers, palettes and comments. A file above it holds no image the
+// program shows, and reading it would only fill memory. (A text PPM of that
+// many pixels would need more; no real one is that large.)
+inline constexpr uint64_t kMostImageFileBytes = kMaxImagePixels * 6 + (uint64_t(1) << 20);
 
 }  // namespace d3dx

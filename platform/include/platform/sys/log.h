@@ -22,7 +22,9 @@ class LogFile {
   bool Enabled() const { return enabled_; }
   const std::string& Path() const { return path_; }
 
-  // Appends `text` and a line end when enabled and not over the limit.
+  // Appends `text` as one line when enabled and not over the limit: control
+  // characters but the tab, and the backslash, are written as escapes ("\n",
+  // "\x1b", "\\"), so one message is always one line of the file.
   void Write(const std::string& text);
   // printf-style: formats, then Write.
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
