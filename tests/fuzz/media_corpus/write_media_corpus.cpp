@@ -324,7 +324,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   av_log_set_level(AV_LOG_ERROR);
-  const bool avi = WriteAll(argv[1], std::begin(kAviFiles), std::end(kAviFiles)) && JoinAll(argv[1]) && DamageAll(argv[1]);
+  const bool avi =
+      WriteAll(argv[1], std::begin(kAviFiles), std::end(kAviFiles)) && JoinAll(argv[1]) && DamageAll(argv[1]);
   const bool wav = WriteAll(argv[2], std::begin(kWavFiles), std::end(kWavFiles));
   return avi && wav ? 0 : 1;
 }
