@@ -6,6 +6,9 @@ if(NOT TARGET lv_fuzzers)
   add_custom_target(lv_fuzzers)
 endif()
 set(LV_FUZZ_SECONDS 5 CACHE STRING "Seconds each fuzz target runs under ctest")
+# Every seed runs in a fraction of a second even under load; one run of the
+# target this long is a freeze.
+set(LV_FUZZ_RUN_SECONDS 10 CACHE STRING "Seconds one run of a fuzz target may take")
 
 function(lv_add_fuzzer name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS;CORPUS" ${ARGN})
@@ -20,8 +23,12 @@ function(lv_add_fuzzer name)
   string(JOIN "," seed ${F_CORPUS})
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DWORK=${work} -DSEED=${seed}
-            -DSECONDS=${LV_FUZZ_SECONDS} -P ${CMAKE_SOURCE_DIR}/cmake/LvRunFuzzer.cmake)
-  set_tests_properties(${name} PROPERTIES LABELS fuzz)
+            -DSECONDS=${LV_FUZZ_SECONDS} -DRUN_SECONDS=${LV_FUZZ_RUN_SECONDS}
+            -P ${CMAKE_SOURCE_DIR}/cmake/LvRunFuzzer.cmake)
+  # The seeds, the fuzzing and a report take well under this; a fuzzer stuck
+  # where libFuzzer's limit doesn't reach (starting or ending) is stopped.
+  math(EXPR limit "${LV_FUZZ_SECONDS} + 4 * ${LV_FUZZ_RUN_SECONDS} + 60")
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT ${limit})
 endfunction()
 
 # lv_add_engine_file_fuzzer(<name> SOURCES <paths under engine/> ... [EXTRA ...] [INCLUDES ...])

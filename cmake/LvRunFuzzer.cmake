@@ -14,9 +14,12 @@ endforeach()
 # A sanitizer report fails the run even where the build let it recover.
 set(ENV{ASAN_OPTIONS} "halt_on_error=1:$ENV{ASAN_OPTIONS}")
 set(ENV{UBSAN_OPTIONS} "halt_on_error=1:print_stacktrace=1:$ENV{UBSAN_OPTIONS}")
-# An input that holds the reader for half a minute is a fault too: the show
-# would freeze on it.
-execute_process(COMMAND ${FUZZER} -max_total_time=${SECONDS} -rss_limit_mb=2048 -timeout=30 ${WORK}
+# An input that holds the target for RUN_SECONDS is a fault too: the show
+# would freeze on it. libFuzzer's limit holds for each run of the target, and
+# an input whose run ends with more memory allocated than freed runs a second
+# time to tell a leak from memory kept on purpose, so an input can take twice
+# the limit in all and pass: the limit is set well below what a freeze costs.
+execute_process(COMMAND ${FUZZER} -max_total_time=${SECONDS} -rss_limit_mb=2048 -timeout=${RUN_SECONDS} ${WORK}
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "fuzzer ${FUZZER} failed (${rc})")

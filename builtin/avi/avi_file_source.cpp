@@ -108,6 +108,7 @@ bool AviFileSource::Open(const char* name) {
   }
   playTimeMs_ = 0;
   nextFrame_ = 0;
+  damageTold_ = false;
 
   media::AudioOpenResult audioResult = media::AudioOpenResult::Failed;
   audio_ = media::OpenAudioStream(path, &audioResult, &error);
@@ -367,9 +368,11 @@ bool AviFileSource::Advance(uint32_t milliseconds, bool* wrapped, bool* newFrame
   // as a rate or length from a damaged header can ask for millions in one
   // step and stall the show. Either way the step's packets are bounded:
   // where they run out the frame reached shows, as players drop frames, and
-  // the next steps go on from it.
+  // the next steps go on from it. Where they run out before any picture
+  // came out (a seek onto a frame that is no key frame, a damaged key
+  // frame), the picture shown stays and the next steps go on decoding.
   const int64_t end = std::min(target, frameCount_);
-  if (end - nextFrame_ > kMostFramesDecodedInOrder) {
+  if (end - nextFrame_ > kMostFramesDecodedInOrder && budget() > 0) {
     const int64_t shown = DecodeFrame(end - 1, budget(), &locked, &bits, &pitch);
     decoded |= shown >= 0;
     nextFrame_ = shown >= 0 ? shown + 1 : end;
@@ -377,10 +380,20 @@ bool AviFileSource::Advance(uint32_t milliseconds, bool* wrapped, bool* newFrame
   while (nextFrame_ < end && budget() > 0) {
     const int64_t shown = DecodeFrame(nextFrame_, budget(), &locked, &bits, &pitch);
     decoded |= shown >= 0;
+    if (shown == media::VideoStreamReader::kNoFrameYet) {
+      nextFrame_ = end;
+      break;
+    }
     if (shown >= 0 && shown < nextFrame_) break;  // the packets ran out short of it
     ++nextFrame_;
   }
   framesDecoded_ += video_->PacketsDecoded() - workBefore;
+  if (video_->KeyFramesDamaged() && !damageTold_) {
+    damageTold_ = true;
+    Tell("AVI source: \"%s\": its index or key frames are damaged (decoding where they say gives no picture): "
+         "it plays on decoded from its start, at most %lld packets a step, and its picture may lag its time",
+         path_.c_str(), static_cast<long long>(kMostPacketsDecodedPerStep));
+  }
   if (locked) {
     if (staging_ != nullptr) {
       staging_->UnlockRect();

@@ -111,6 +111,7 @@ class AviFileSource final : public Source {
   int64_t playTimeMs_ = 0;
   int64_t nextFrame_ = 0;
   int64_t framesDecoded_ = 0;
+  bool damageTold_ = false;  // the reader's finding that the index or key frames lie is in the log
 
   // Audio, positions in sample frames (one sample of every channel).
   std::unique_ptr<media::AudioStreamReader> audio_;

@@ -28,6 +28,21 @@ constexpr int64_t kDecodeOnFrames = 16;
 // Sides of a decoded picture beyond any texture a device makes.
 constexpr int kLargestSide = 16384;
 
+// Packets in a row that give no picture before the file's key frames or its
+// index are taken to be damaged: a sound file shows a picture every packet
+// once the decoder's reordering delay (16 frames at most) is behind it.
+constexpr int64_t kPacketsWithoutAPicture = 32;
+
+// What a decode towards a frame came to.
+enum class Progress {
+  kFrame,    // frame_ holds the frame or the one standing for it (short of it where the packets ran out)
+  kNotYet,   // no picture at or before the frame since the seek; decoding can go on
+  kFailed,   // none can be had
+};
+
+// ReceiveNext's answer when the read's packets are used up.
+constexpr int kOutOfPackets = AVERROR(EAGAIN);
+
 // A packet handed to a decoder that reorders frames: its place in the file
 // (none for a packet without a timestamp) and whether it holds a picture
 // shown before the one it follows.
@@ -99,16 +114,17 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
     budgetEnd_ = budget > INT64_MAX - packetsDecoded_ ? INT64_MAX : packetsDecoded_ + std::max<int64_t>(budget, 1);
     reached_ = true;
     if (!haveFrame_ || index != currentIndex_) {
-      const bool ahead = haveFrame_ && index > currentIndex_;
-      const bool decodeOn =
-          ahead && (index - currentIndex_ <= kDecodeOnFrames || KeyFrameAtOrBefore(index) <= currentIndex_);
-      if (decodeOn ? !DecodeUntil(index) : !SeekTo(index)) return -1;
+      const Progress progress = DecodesOnTo(index) ? DecodeUntil(index) : SeekTo(index);
+      if (progress == Progress::kNotYet) return kNoFrameYet;
+      if (progress == Progress::kFailed) return -1;
     }
     if (!Convert(pixels, pitch, order)) return -1;
     return reached_ ? index : currentIndex_;
   }
 
   int64_t PacketsDecoded() const override { return packetsDecoded_; }
+
+  bool KeyFramesDamaged() const override { return damaged_; }
 
  private:
   int64_t TimestampOf(int64_t index) const {
@@ -135,6 +151,19 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
     parser_->flags |= PARSER_FLAG_COMPLETE_FRAMES;
     parserContext_.reset(avcodec_alloc_context3(nullptr));
     return parserContext_ && avcodec_parameters_to_context(parserContext_.get(), stream_->codecpar) >= 0;
+  }
+
+  // Whether the decoder goes on from where it stands to reach `index`, rather
+  // than seek: it stands at the frame out last or, after a seek that has
+  // given no frame yet, before the frame the seek was for. Where the index
+  // can't be trusted, only the file's start is sought.
+  bool DecodesOnTo(int64_t index) const {
+    if (haveFrame_) {
+      return index > currentIndex_ && (damaged_ || index - currentIndex_ <= kDecodeOnFrames ||
+                                       KeyFrameAtOrBefore(index) <= currentIndex_);
+    }
+    if (!seeking_ || index < seekTarget_) return false;
+    return damaged_ ? fromStart_ : KeyFrameAtOrBefore(index) <= seekTarget_;
   }
 
   // The frame a seek towards `index` would land on, from the file's index;
@@ -166,23 +195,32 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
   // Seeks to the key frame before `index` and decodes up to it. A key frame
   // that frames shown before it follow in the file (an open group of
   // pictures) can lie past `index` in showing order: the key frame before it
-  // is tried then.
-  bool SeekTo(int64_t index) {
-    int64_t timestamp = TimestampOf(index);
+  // is tried then. A landing that gives no picture shows the index or the
+  // key frames damaged: the file's start is sought instead, and decoding
+  // goes on from there, read after read.
+  Progress SeekTo(int64_t index) {
+    int64_t timestamp = damaged_ ? startTime_ : TimestampOf(index);
     for (;;) {
-      if (av_seek_frame(input_.get(), streamIndex_, timestamp, AVSEEK_FLAG_BACKWARD) < 0 &&
-          av_seek_frame(input_.get(), streamIndex_, startTime_, AVSEEK_FLAG_BACKWARD) < 0)
-        return false;
-      StartDecoding();
-      if (DecodeUntil(index)) return true;
-      if (haveFrame_ || !havePending_ || landing_ == AV_NOPTS_VALUE || landing_ <= startTime_ ||
-          landing_ > timestamp)
-        return false;
+      bool toStart = timestamp <= startTime_;
+      if (av_seek_frame(input_.get(), streamIndex_, timestamp, AVSEEK_FLAG_BACKWARD) < 0) {
+        if (av_seek_frame(input_.get(), streamIndex_, startTime_, AVSEEK_FLAG_BACKWARD) < 0) return Progress::kFailed;
+        toStart = true;
+      }
+      StartDecoding(index, toStart);
+      const Progress progress = DecodeUntil(index);
+      if (progress != Progress::kNotYet) return progress;
+      if (damaged_) {
+        if (toStart) return progress;
+        timestamp = startTime_;
+        continue;
+      }
+      if (!havePending_ || landing_ == AV_NOPTS_VALUE || landing_ <= startTime_ || landing_ > timestamp)
+        return progress;
       timestamp = landing_ - 1;
     }
   }
 
-  void StartDecoding() {
+  void StartDecoding(int64_t target, bool fromStart) {
     avcodec_flush_buffers(decoder_.get());
     av_frame_unref(frame_.get());
     av_frame_unref(next_.get());
@@ -193,36 +231,41 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
     lastIndex_ = -1;
     landing_ = AV_NOPTS_VALUE;
     sent_.clear();
+    seeking_ = true;
+    seekTarget_ = target;
+    fromStart_ = fromStart;
   }
 
   // Makes frame_ the last frame at or before `target` in showing order: the
   // frame itself, or the one a skipped or empty frame repeats. The first
   // frame after it waits in next_ for the next read. Once the packets of
   // the read's budget are decoded, the frame reached stands (reached_ false).
-  bool DecodeUntil(int64_t target) {
+  Progress DecodeUntil(int64_t target) {
     for (;;) {
       if (!havePending_) {
-        if (haveFrame_ && packetsDecoded_ >= budgetEnd_) {
+        const int result = ReceiveNext();
+        if (result == kOutOfPackets) {
           reached_ = false;
-          return true;
+          return haveFrame_ ? Progress::kFrame : Progress::kNotYet;
         }
-        int result = ReceiveNext();
-        if (result == AVERROR_EOF) return haveFrame_;  // the last frame stands for any after it
-        if (result < 0) return false;
+        // The last frame stands for any after it.
+        if (result == AVERROR_EOF) return haveFrame_ ? Progress::kFrame : Progress::kFailed;
+        if (result < 0) return Progress::kFailed;
       }
-      if (pendingIndex_ > target) return haveFrame_;
+      if (pendingIndex_ > target) return haveFrame_ ? Progress::kFrame : Progress::kNotYet;
       std::swap(frame_, next_);
       av_frame_unref(next_.get());
       currentIndex_ = pendingIndex_;
       haveFrame_ = true;
       havePending_ = false;
-      if (currentIndex_ == target) return true;
+      seeking_ = false;
+      if (currentIndex_ == target) return Progress::kFrame;
     }
   }
 
   // Decodes the next frame in showing order into next_ and places it; an
   // FFmpeg error code (AVERROR_EOF at the end of the stream) when there is
-  // none.
+  // none, kOutOfPackets when the read's packets are used up first.
   int ReceiveNext() {
     for (;;) {
       int result = avcodec_receive_frame(decoder_.get(), next_.get());
@@ -234,12 +277,14 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
                               next_->height <= kLargestSide && next_->format >= 0;
         if (showable && Place(&pendingIndex_)) {
           havePending_ = true;
+          withoutPicture_ = 0;
           return 0;
         }
         av_frame_unref(next_.get());
         continue;
       }
       if (result != AVERROR(EAGAIN)) return result;
+      if (packetsDecoded_ >= budgetEnd_) return kOutOfPackets;
       if (!FeedDecoder()) return AVERROR_EOF;
     }
   }
@@ -301,12 +346,14 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
         packet_->pts = packet_->dts;
         const bool bidirectional = reorders_ && IsBidirectional(*packet_);
         // A damaged packet is dropped; the decoder goes on with the next.
+        // Either way it is work done, counted against the read's budget.
         result = avcodec_send_packet(decoder_.get(), packet_.get());
-        if (result >= 0) ++packetsDecoded_;
+        ++packetsDecoded_;
+        if (++withoutPicture_ >= kPacketsWithoutAPicture) damaged_ = true;
         if (result >= 0 && reorders_) sent_.push_back({IndexOf(packet_->pts), bidirectional});
       }
       av_packet_unref(packet_.get());
-      if (ours && result >= 0) return true;
+      if (ours) return true;
     }
   }
 
@@ -369,6 +416,11 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
   int64_t packetsDecoded_ = 0;
   int64_t budgetEnd_ = INT64_MAX;  // packetsDecoded_ at which the read in progress stops
   bool reached_ = true;            // the read in progress got to its frame
+  bool seeking_ = false;           // a seek for seekTarget_ has given no frame at or before it yet
+  int64_t seekTarget_ = -1;
+  bool fromStart_ = false;         // that seek went to the file's start
+  int64_t withoutPicture_ = 0;     // packets handed over since a picture last came out
+  bool damaged_ = false;           // the index or the key frames lie: only the start is sought
   std::deque<SentPacket> sent_;
 };
 

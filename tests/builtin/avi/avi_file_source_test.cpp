@@ -12,6 +12,7 @@
 #include "avi/avi_log.h"
 #include "avi/avi_source_kind.h"
 #include "avi_fixture.h"
+#include "damaged_avi.h"
 #include "encoded_clips.h"
 #include "device_fixture.h"
 #include "host/lorvane_host.h"
@@ -340,6 +341,81 @@ TEST_F(AviSource, AHeadersRateCostsBoundedDecodeWorkEvenWithOneKeyFrame) {
   EXPECT_GE(steps, 2);  // it caught up over steps
   EXPECT_LT(steps, 20);
   EXPECT_EQ(FrameShown(source), 59 % media::testing::kDistinctFrames);
+}
+
+// H.264 clips where a seek lands on packets that give no picture: the first
+// key frame overwritten (nothing decodes until the next one), or an index
+// calling every frame a key frame under a rate that makes every step seek.
+// Each Advance decodes a bounded number of packets, the picture moves on
+// over the steps, and the damage is told once.
+struct LyingClip {
+  const char* name;
+  int frames;
+  int keyFrameEvery;
+  uint32_t rate;
+  bool overwriteFirstKeyFrame;
+  bool indexEveryFrameAsKey;
+};
+
+TEST_F(AviSource, AClipWhoseKeyFramesOrIndexLieDecodesBoundedPacketsAStepAndPlaysOn) {
+  if (!avcodec_find_encoder_by_name("libx264")) GTEST_SKIP() << "this FFmpeg has no H.264 encoder";
+  const LyingClip cases[] = {
+      {"first_key_frame_overwritten", 240, 200, 25, true, false},
+      {"every_frame_indexed_as_key", 600, 250, 1000, false, true},
+  };
+  for (const LyingClip& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_logLines.clear();
+    const std::string path = folder.File(std::string(c.name) + ".avi");
+    media::testing::SoundClipRecipe recipe;
+    recipe.videoEncoder = "libx264";
+    recipe.pixelFormat = AV_PIX_FMT_YUV420P;
+    recipe.width = 64;
+    recipe.height = 48;
+    recipe.frames = c.frames;
+    recipe.keyFrameEvery = c.keyFrameEvery;
+    ASSERT_EQ(media::testing::WriteSoundClip(path, recipe), "");
+    std::vector<uint8_t> bytes = media::testing::ReadBytes(path);
+    const std::vector<media::testing::VideoChunk> chunks = media::testing::VideoChunks(bytes);
+    ASSERT_EQ(chunks.size(), static_cast<size_t>(c.frames));
+    ASSERT_TRUE(media::testing::IndexedAsKey(bytes, chunks[0]));
+    ASSERT_FALSE(media::testing::IndexedAsKey(bytes, chunks[1]));
+    // Past its start code, so that FFmpeg still finds the stream's format.
+    if (c.overwriteFirstKeyFrame) media::testing::OverwriteChunk(bytes, chunks[0], 4);
+    if (c.indexEveryFrameAsKey) media::testing::IndexEveryFrameAsKey(bytes);
+    ASSERT_TRUE(media::testing::SetStreamRate(bytes, c.rate));
+    media::testing::WriteFile(path, bytes);
+
+    std::unique_ptr<lv::Source> opened(host.CreateSource(path.c_str(), 0));
+    ASSERT_TRUE(opened) << (g_logLines.empty() ? "" : g_logLines.back());
+    auto& source = static_cast<lv::AviFileSource&>(*opened);
+    source.SetOption0(0);
+    ASSERT_TRUE(source.Attach(100));
+    bool wrapped = false, fresh = false;
+    int64_t before = source.FramesDecoded();
+    ASSERT_TRUE(source.Advance(0, &wrapped, &fresh));
+    int64_t most = source.FramesDecoded() - before;
+    // The frames shown, one entry each time the picture changes.
+    std::vector<int> shown;
+    if (fresh) shown.push_back(FrameShown(source));
+    const int steps = static_cast<int>(int64_t{c.frames} * 1000 / c.rate / 40) + 10;
+    for (int step = 0; step < steps; ++step) {
+      before = source.FramesDecoded();
+      ASSERT_TRUE(source.Advance(40, &wrapped, &fresh));
+      most = std::max(most, source.FramesDecoded() - before);
+      if (!fresh) continue;
+      const int frame = FrameShown(source);
+      if (shown.empty() || shown.back() != frame) shown.push_back(frame);
+    }
+    RecordProperty(std::string(c.name) + "_most_packets_in_one_advance", static_cast<int>(most));
+    EXPECT_GT(most, 0);
+    EXPECT_LE(most, 24);
+    EXPECT_GE(shown.size(), 4u) << "the picture stood still";
+    const auto told = std::count_if(g_logLines.begin(), g_logLines.end(), [](const std::string& line) {
+      return line.find("its index or key frames are damaged") != std::string::npos;
+    });
+    EXPECT_EQ(told, 1) << (g_logLines.empty() ? "" : g_logLines.back());
+  }
 }
 
 // An MP4 named .avi is refused with its reason once, however often a patch

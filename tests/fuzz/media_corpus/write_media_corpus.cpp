@@ -7,7 +7,10 @@
 // <avi folder>; WAV files (mono, stereo, the rates the audio input takes,
 // the extensible header, and formats it refuses) go to <wav folder>. Each
 // file is a few kilobytes, so the fuzzers start from whole, valid
-// structures.
+// structures. Two more are H.264 clips damaged after writing: one whose
+// first key frame is overwritten, one whose index calls every frame a key
+// frame under a rate of 1000 frames a second, so that seeks land where no
+// picture comes out.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -22,6 +25,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "avi_fixture.h"
+#include "damaged_avi.h"
 #include "join_clips.h"
 
 namespace {
@@ -215,6 +220,7 @@ const FileRecipe kAviFiles[] = {
     {"mjpeg_mp2.avi", "avi", {"mjpeg", AV_PIX_FMT_YUVJ420P}, {"mp2", AV_SAMPLE_FMT_S16, 32000, 2}, 2},
     {"rawvideo_adpcm.avi", "avi", {"rawvideo", AV_PIX_FMT_BGR24}, {"adpcm_ms", AV_SAMPLE_FMT_S16, 11025, 1}},
     {"h264_bf3_pcm_mono.avi", "avi", {"libx264", AV_PIX_FMT_YUV420P, 3}, {"pcm_s16le", AV_SAMPLE_FMT_S16, 8000, 1}},
+    {"h264_long_gop.avi", "avi", {"libx264", AV_PIX_FMT_YUV420P, 0, 48}, {}, 60},
     {"huffyuv_u8.avi", "avi", {"huffyuv", AV_PIX_FMT_YUV422P}, {"pcm_u8", AV_SAMPLE_FMT_U8, 11025, 1}},
     {"ffv1.avi", "avi", {"ffv1", AV_PIX_FMT_YUV420P}, {}},
     {"mjpeg_mp3_stereo_44100.avi", "avi", {"mjpeg", AV_PIX_FMT_YUVJ420P}, {"libmp3lame", AV_SAMPLE_FMT_S16P, 44100, 2}},
@@ -290,6 +296,26 @@ bool JoinAll(const std::string& folder) {
   return ok;
 }
 
+// The damaged clips, made from h264_long_gop.avi where it was written.
+bool DamageAll(const std::string& folder) {
+  using namespace media::testing;
+  const std::vector<uint8_t> clip = ReadBytes(folder + "/h264_long_gop.avi");
+  if (clip.empty()) return true;  // no H.264 encoder
+  const std::vector<VideoChunk> chunks = VideoChunks(clip);
+  if (chunks.empty()) {
+    std::fprintf(stderr, "h264_long_gop.avi holds no video chunks\n");
+    return false;
+  }
+  std::vector<uint8_t> overwritten = clip;
+  OverwriteChunk(overwritten, chunks[0], 4);  // its start code kept
+  WriteFile(folder + "/h264_first_key_frame_overwritten.avi", overwritten);
+  std::vector<uint8_t> everyKey = clip;
+  IndexEveryFrameAsKey(everyKey);
+  SetStreamRate(everyKey, 1000);
+  WriteFile(folder + "/h264_every_frame_indexed_as_key_1000fps.avi", everyKey);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -298,7 +324,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   av_log_set_level(AV_LOG_ERROR);
-  const bool avi = WriteAll(argv[1], std::begin(kAviFiles), std::end(kAviFiles)) && JoinAll(argv[1]);
+  const bool avi =
+      WriteAll(argv[1], std::begin(kAviFiles), std::end(kAviFiles)) && JoinAll(argv[1]) && DamageAll(argv[1]);
   const bool wav = WriteAll(argv[2], std::begin(kWavFiles), std::end(kWavFiles));
   return avi && wav ? 0 : 1;
 }

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include "avi_fixture.h"
+#include "damaged_avi.h"
 #include "media_test_support.h"
+#include "sound_clips.h"
 #include "platform/media/audio_stream_reader.h"
 #include "platform/media/video_file_writer.h"
 #include "platform/media/video_stream_reader.h"
@@ -256,6 +258,52 @@ TEST(VideoStreamReader, ReadsTheNamedAviFileAndNothingElse) {
   auto reader = OpenVideoStream(other, nullptr);
   EXPECT_TRUE(reader);
   EXPECT_GT(watch.Opens(), 0);
+}
+
+// An H.264 clip whose index calls every frame a key frame: a seek lands on
+// frames that give no picture until the next real key frame. A bounded read
+// hands the decoder no more than its budget, seek included, and the reads
+// after it go on from there; once found out, the index is no longer trusted,
+// and a read of any frame gives that frame.
+TEST(VideoStreamReader, AnIndexCallingEveryFrameAKeyFrameCostsBoundedReadsAndStillGivesEachFrame) {
+  if (!FindVideoEncoder("libx264")) GTEST_SKIP() << "this FFmpeg has no H.264 encoder";
+  ScratchFolder folder;
+  const std::string path = folder.File("every_key.avi");
+  testing::SoundClipRecipe recipe;
+  recipe.videoEncoder = "libx264";
+  recipe.pixelFormat = AV_PIX_FMT_YUV420P;
+  recipe.width = 64;
+  recipe.height = 48;
+  recipe.frames = 120;
+  recipe.keyFrameEvery = 100;
+  ASSERT_EQ(testing::WriteSoundClip(path, recipe), "");
+  std::vector<uint8_t> bytes = testing::ReadBytes(path);
+  testing::IndexEveryFrameAsKey(bytes);
+  testing::WriteFile(path, bytes);
+
+  auto reader = OpenVideoStream(path, nullptr);
+  ASSERT_TRUE(reader);
+  Picture picture(64, 48);
+  ASSERT_TRUE(reader->ReadFrame(0, picture.bytes.data(), picture.stride));
+  EXPECT_FALSE(reader->KeyFramesDamaged());
+
+  constexpr int64_t kBudget = 24;
+  int64_t shown = VideoStreamReader::kNoFrameYet;
+  int reads = 0;
+  for (int64_t index = 60; shown == VideoStreamReader::kNoFrameYet && index < 120; index += 8, ++reads) {
+    const int64_t before = reader->PacketsDecoded();
+    shown = reader->ReadFrameWithin(index, kBudget, picture.bytes.data(), picture.stride);
+    EXPECT_LE(reader->PacketsDecoded() - before, kBudget) << index;
+  }
+  EXPECT_GT(reads, 1);
+  ASSERT_GE(shown, 0);
+  EXPECT_EQ(ClosestFrame(picture), shown % testing::kDistinctFrames);
+  EXPECT_TRUE(reader->KeyFramesDamaged());
+
+  for (int i : {75, 30, 110, 111, 5}) {
+    ASSERT_TRUE(reader->ReadFrame(i, picture.bytes.data(), picture.stride)) << i;
+    EXPECT_EQ(ClosestFrame(picture), i % testing::kDistinctFrames) << i;
+  }
 }
 
 }  // namespace

@@ -31,18 +31,28 @@ class VideoStreamReader {
   // cannot be decoded.
   virtual bool ReadFrame(int64_t index, uint8_t* pixels, int pitch, PixelOrder order = PixelOrder::BGRX) = 0;
 
-  // As ReadFrame, decoding at most `budget` packets (beyond those a seek
-  // needs for its first picture): when they run out short of `index`, the
-  // frame reached is written. Its index (`index` when the frame was reached
-  // or a frame before it stands for it); -1 when ReadFrame would be false.
-  // A header's frame rate can ask for thousands of frames in one step, and a
-  // file with one key frame can only be decoded on.
+  // As ReadFrame, handing the decoder at most `budget` packets in all, a
+  // seek's among them: when they run out short of `index`, the frame reached
+  // is written. Its index (`index` when the frame was reached or a frame
+  // before it stands for it); kNoFrameYet, with nothing written, when no
+  // picture at or before `index` has come out since the seek (the next read
+  // of a later frame goes on from there); -1 when the frame can't be had.
+  // A header's frame rate can ask for thousands of frames in one step, a
+  // file with one key frame can only be decoded on, and a seek can land on
+  // packets that give no picture.
+  static constexpr int64_t kNoFrameYet = -2;
   virtual int64_t ReadFrameWithin(int64_t index, int64_t budget, uint8_t* pixels, int pitch,
                                   PixelOrder order = PixelOrder::BGRX) = 0;
 
   // Packets handed to the decoder since the stream was opened: the decode
   // work done.
   virtual int64_t PacketsDecoded() const = 0;
+
+  // True once many packets in a row, a seek's landing among them, gave no
+  // picture: the file's index calls frames key frames that are none, or its
+  // key frames are damaged. From then on the reader trusts no index entry
+  // but the file's start: it seeks only there and decodes on from it.
+  virtual bool KeyFramesDamaged() const = 0;
 };
 
 // Null when the file can't be read, is not an AVI file, has no video stream
