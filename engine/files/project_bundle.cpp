@@ -59,7 +59,7 @@ bool PlayedFromAFile(const std::string& name, const PlugRegistry* registry) {
 
 // The file a name plays from, as the host finds it when the project loads.
 // A relative name belongs to the project, so it is looked for in the
-// project's folder, never in the program's working folder, which is the
+// project's folder before the program's working folder, which is the
 // performer's own; a name whose file is gone is looked for beside the
 // project by its file part. The first candidate when none is there.
 fs::path SourceFile(const std::string& name, const fs::path& projectFolder) {
@@ -70,6 +70,7 @@ fs::path SourceFile(const std::string& name, const fs::path& projectFolder) {
     if (given.is_relative()) candidates.push_back(projectFolder / given);
     candidates.push_back(projectFolder / FilePart(name));
   }
+  if (given.is_relative()) candidates.push_back(given);
   if (candidates.empty()) return given;
   for (const fs::path& candidate : candidates) {
     if (Exists(candidate)) return candidate;

@@ -86,13 +86,22 @@ std::string LorvaneHost::ProjectFile() const {
 
 int32_t LorvaneHost::ResolveFilePath(char* path, int32_t bufferLength) {
   if (path == nullptr) return -1;
-  if (IsReadableFile(path)) return 0;
-
   const std::string project = ProjectFile();
-  if (project.empty()) return -1;
-  const char* projectFilePart = FileNamePart(project.c_str());
-  std::string candidate = project.substr(0, static_cast<size_t>(projectFilePart - project.c_str()));
-  candidate += FileNamePart(path);
+  const std::string projectFolder =
+      project.substr(0, static_cast<size_t>(FileNamePart(project.c_str()) - project.c_str()));
+  // A relative name belongs to the project being loaded: it is looked for in
+  // the project's folder before the working folder, which is the performer's
+  // own and may hold another file of that name.
+  std::string candidate;
+  if (!projectFolder.empty() && path[0] != '/' && std::strchr(path, '\\') == nullptr &&
+      IsReadableFile((projectFolder + path).c_str())) {
+    candidate = projectFolder + path;
+  } else if (IsReadableFile(path)) {
+    return 0;
+  } else {
+    if (projectFolder.empty()) return -1;
+    candidate = projectFolder + FileNamePart(path);
+  }
   if (candidate.size() > static_cast<size_t>(kMaxResolvedPath)) return -1;
   if (!IsReadableFile(candidate.c_str())) return -1;
 

@@ -22,6 +22,14 @@ RegularFile OpenRegularFile(const char* path) {
     file.reason = ErrorText(ENOENT);
     return file;
   }
+  // The name is looked at first, so that a device is never opened at all
+  // (opening a serial port raises its lines, a tape rewinds on its close);
+  // the opened file is checked again, as the name may change in between.
+  struct stat named;
+  if (::stat(path, &named) == 0 && !S_ISREG(named.st_mode)) {
+    file.reason = "not a regular file";
+    return file;
+  }
   const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     file.reason = ErrorText(errno);

@@ -387,16 +387,16 @@ TEST_F(ProjectBundle, RelativeNamesAreFoundInTheProjectsFolder) {
   MediaPlug* mine = AddMedia(0, 3, "mine.jpg");
   lv::BundleFailures failures;
 
-  EXPECT_FALSE(lv::BundleProjectTo(performance, folder.File("out"), "Show", context, nullptr, &failures));
+  EXPECT_TRUE(lv::BundleProjectTo(performance, folder.File("out"), "Show", context, nullptr, &failures));
   EXPECT_EQ(Contents(Out("beside.bmp")), "the show's");
   EXPECT_EQ(beside->input, Out("beside.bmp"));
   EXPECT_EQ(Contents(Out("pic.png")), "in a folder of the show");
   EXPECT_EQ(sub->input, Out("pic.png"));
-  EXPECT_FALSE(fs::exists(Out("mine.jpg")));
-  EXPECT_EQ(mine->input, "mine.jpg");
-  ASSERT_EQ(failures.copies.size(), 1u);
-  EXPECT_EQ(failures.copies[0].file, "mine.jpg");
-  EXPECT_EQ(failures.copies[0].reason, std::strerror(ENOENT));
+  // Found nowhere beside the show, a bare name is still taken from the
+  // working folder, as the show played it.
+  EXPECT_EQ(Contents(Out("mine.jpg")), "the performer's own");
+  EXPECT_EQ(mine->input, Out("mine.jpg"));
+  EXPECT_TRUE(failures.copies.empty());
 }
 
 // What a show from elsewhere names: only media a source plays, and only

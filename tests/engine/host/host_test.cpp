@@ -113,6 +113,17 @@ TEST_F(ResolvePath, FindsAMovedFileInTheProjectFolderOnlyWhileLoading) {
   EXPECT_EQ(Resolve(folder.string(), 1024), -1);
   EXPECT_EQ(Resolve("C:\\Shows\\Old\\takes", 1024), -1);
 
+  // A relative name is the project's before it is the working folder's.
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::create_directories(folder / "elsewhere");
+  std::ofstream(folder / "elsewhere" / "clip.avi") << "the performer's own";
+  std::filesystem::current_path(folder / "elsewhere");
+  EXPECT_EQ(Resolve("clip.avi", 1024), found);
+  EXPECT_EQ(std::string(buffer), moved);
+  std::ofstream("only-here.avi") << "x";
+  EXPECT_EQ(Resolve("only-here.avi", 1024), 0);  // found nowhere else, it opens as it is
+  std::filesystem::current_path(was);
+
   loading.name.Assign(nullptr);  // an untitled performance
   EXPECT_EQ(Resolve(oldPath, 1024), -1);
   performer.SetPerformanceBeingLoaded(nullptr);
