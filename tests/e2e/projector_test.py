@@ -228,6 +228,16 @@ def plays_in_window(run):
         xdotool("keyup", "q")
 
 
+def close_saved(run):
+    """Saves the project the Options changed, then closes the program, which must end with 0."""
+    project = os.path.join(run.folder, "Test.LVP")
+    saved_at = os.path.getmtime(project)
+    run.menu("alt+f", "s")
+    wait_for(lambda: os.path.getmtime(project) != saved_at, 30, "the project to be saved")
+    code = run.close()
+    assert code == 0, "exit code %d" % code
+
+
 def outputs(program, library):
     heads = VncHeads()
     figures = []
@@ -252,8 +262,7 @@ def outputs(program, library):
                     figures.append("%s primary, entry %d %r: window %s, %d green" % (primary, index, text, place,
                                                                                      inside))
                     back_to_window(run)
-            code = run.close()
-            assert code == 0, "exit code %d" % code
+            close_saved(run)
         except BaseException:
             keep_for_failure(run, heads.server)
             raise
@@ -290,8 +299,7 @@ def split_monitors(program, library):
             dialog = frame_geometry(run.dialog)
             assert covered == 0, "the output covers %d px of the main dialog at %s" % (covered, dialog)
             back_to_window(run)
-            code = run.close()
-            assert code == 0, "exit code %d" % code
+            close_saved(run)
         except BaseException:
             keep_for_failure(run, server)
             raise
@@ -345,8 +353,7 @@ def unplug(program, library):
             place, inside, _ = held_picture(window, RIGHT)
             assert place == RIGHT, "Full after the head came back covers %s" % (place,)
             back_to_window(run)
-            code = run.close()
-            assert code == 0, "exit code %d" % code
+            close_saved(run)
         except BaseException:
             keep_for_failure(run, heads.server)
             raise
