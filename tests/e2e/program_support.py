@@ -209,6 +209,9 @@ class RunningProgram:
             wait_for(lambda: os.path.exists(self.geometry_path) and
                      "\n101\t" in "\n" + open(self.geometry_path).read(), 30, "the geometry dump")
             self.dialog = int(xdotool("search", "--name", "^Lorvane GPU").split()[0])
+            # On a busy machine the window manager may map it some time after
+            # the program shows it; keys and focus need it on the screen.
+            wait_for(lambda: viewable(self.dialog), 30, "the main dialog on the screen")
         except Exception:
             # The caller never gets the program to clean up: its log is kept here.
             keep_for_failure(self)
@@ -356,6 +359,12 @@ class WindowManager:
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(timeout=10)
+
+
+def viewable(window):
+    """True when the window is mapped and all its ancestors are."""
+    found = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True)
+    return "Map State: IsViewable" in found.stdout
 
 
 def window_property(window, name):

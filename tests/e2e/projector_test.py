@@ -120,22 +120,27 @@ def test_project(folder):
     subprocess.run([sys.argv[4], folder, "Test.LVP", str(NOTE)], check=True)
 
 
+def sheet_control(sheet, name, what):
+    """The control of the sheet's dump once it is there; the dump is written
+    anew while the sheet is open, so a read may catch it half written."""
+    return wait_for_value(lambda: read_controls(sheet).get(name), bool, 30, what)
+
+
 def video_page(run):
     """Opens Options on its Video page; returns the path of its controls' dump."""
     sheet = run.geometry_path + ".options"
     if os.path.exists(sheet):
         os.remove(sheet)  # what an earlier opening left
     run.menu("alt+o", "o")
-    wait_for(lambda: "tab1" in read_controls(sheet), 30, "the Options sheet")
-    click(*centre(read_controls(sheet)["tab1"][1]))
-    wait_for(lambda: "1021" in read_controls(sheet), 30, "the Video page")
+    click(*centre(sheet_control(sheet, "tab1", "the Options sheet")[1]))
+    sheet_control(sheet, "1021", "the Video page")
     return sheet
 
 
 def adapter_entries(run):
     """The entries of "Fullscreen Video Card"; the sheet left closed."""
     sheet = video_page(run)
-    entries = read_controls(sheet)["1021"][3].split("|")
+    entries = sheet_control(sheet, "1021", "the video cards")[3].split("|")
     xdotool("key", "Escape")
     wait_for(lambda: not visible("^Performance Options$"), 30, "the sheet to close")
     return entries
@@ -145,7 +150,7 @@ def choose_adapter(run, index):
     """Chooses entry `index` of "Fullscreen Video Card", OK; waits for the
     display rebuilt after it; returns the entry's text."""
     sheet = video_page(run)
-    combo = read_controls(sheet)["1021"]
+    combo = sheet_control(sheet, "1021", "the video cards")
     entries = combo[3].split("|")
     lists = shown_windows(run.process.pid)
     click(*centre(combo[1]))
@@ -154,9 +159,10 @@ def choose_adapter(run, index):
     for _ in range(index):
         xdotool("key", "Down")
     xdotool("key", "Return")
-    wait_for(lambda: read_controls(sheet)["1021"][2] == entries[index], 30, "entry %d chosen" % index)
+    wait_for(lambda: sheet_control(sheet, "1021", "the video cards")[2] == entries[index], 30,
+             "entry %d chosen" % index)
     before = run.displays_set()
-    click(*centre(read_controls(sheet)["button:OK"][1]))
+    click(*centre(sheet_control(sheet, "button:OK", "the OK button")[1]))
     wait_for(lambda: run.displays_set() > before, 30, "the display rebuilt after OK")
     return entries[index]
 

@@ -619,13 +619,13 @@ void Program::DumpOptionsGeometry(const ui::OptionsSheet& sheet, const std::stri
                              combo->currentText())
                      .replace('\n', QLatin1Char('\t') + entries.join(QLatin1Char('|')) + QLatin1Char('\n'))
                      .toUtf8());
-    }
-    else if (const auto* box = qobject_cast<const QAbstractButton*>(control); box != nullptr && box->isCheckable())
+    } else if (const auto* box = qobject_cast<const QAbstractButton*>(control); box != nullptr && box->isCheckable()) {
       file.write(ControlLine(*control)
                      .replace('\n', box->isChecked() ? QStringLiteral("\tchecked\n") : QStringLiteral("\tunchecked\n"))
                      .toUtf8());
-    else
+    } else {
       file.write(ControlLine(*control).toUtf8());
+    }
   }
   for (const QAbstractButton* button : sheet.findChildren<QAbstractButton*>())
     if (button->isVisible() && button->objectName().isEmpty() && !button->text().isEmpty())
