@@ -94,7 +94,8 @@ std::vector<DisplayInfo> MonitorDisplays(Display* x, XRRScreenResources* res) {
     if (monitor.noutput > 0) {
       OutputPicture picture = ReadOutput(x, res, monitor.outputs[0]);
       refreshRate = picture.refreshRate;
-      if (monitor.noutput == 1 && picture.active && picture.area == display.area) display.modes = std::move(picture.modes);
+      if (monitor.noutput == 1 && picture.active && picture.area == display.area)
+        display.modes = std::move(picture.modes);
     }
     if (display.modes.empty())
       display.modes.push_back(DisplayMode{display.area.width, display.area.height, refreshRate, Format::Unknown});
@@ -142,7 +143,8 @@ std::vector<DisplayInfo> X11Displays() {
     DisplayInfo display;
     display.name = DisplayString(x);
     const int s = DefaultScreen(x);
-    display.area = DisplayArea{0, 0, static_cast<uint32_t>(DisplayWidth(x, s)), static_cast<uint32_t>(DisplayHeight(x, s))};
+    display.area =
+        DisplayArea{0, 0, static_cast<uint32_t>(DisplayWidth(x, s)), static_cast<uint32_t>(DisplayHeight(x, s))};
     display.primary = true;
     display.modes.push_back(DisplayMode{display.area.width, display.area.height, 60, Format::Unknown});
     displays.push_back(std::move(display));

@@ -31,9 +31,9 @@ import tempfile
 import time
 
 from options_test import read_controls
-from program_support import (OwnXServer, RunningProgram, WindowManager, centre, click, client_geometry,
-                             frame_geometry, green_pixels, keep_for_failure, screenshot, shown_windows, visible,
-                             wait_focused, wait_for, wait_for_value, xdotool)
+from program_support import (OwnXServer, RunningProgram, WindowManager, autorepeat_off, centre, click,
+                             client_geometry, frame_geometry, green_pixels, keep_for_failure, screenshot, shown_windows,
+                             visible, wait_focused, wait_for, wait_for_value, xdotool)
 
 NOTE = 25  # key Q: the test patch, all green
 HEAD = 1280, 1024
@@ -52,6 +52,7 @@ class VncHeads:
         self.socket_path = os.path.join(self.folder, "rfb")
         self.server = OwnXServer(("Xvnc", "-geometry", "%dx%d" % (2 * HEAD[0], HEAD[1]), "-depth", "24",
                                   "-SecurityTypes", "None", "-rfbport", "-1", "-rfbunixpath", self.socket_path))
+        autorepeat_off()  # a note held for long stays one press
 
     def layout(self, screens):
         """Asks for the screens [(x, y, w, h)] and waits for the server's answer: 0 when it took them."""
@@ -184,15 +185,14 @@ def full_screen(run):
 
 def held_picture(window, area):
     """Holds the note in the output window until its green fills `area`;
-    returns (the window's place, green pixels in the area, green pixels
-    elsewhere on the screen)."""
+    returns the window's place and the green pixels in the area."""
     xdotool("keydown", "q")
     try:
-        wait_for(lambda: green_pixels(box=area) == area[2] * area[3], 30, "the held note's green over %s" % (area,))
-        shot = screenshot()
+        shot = wait_for_value(screenshot, lambda shot: green_pixels(shot, area) == area[2] * area[3], 30,
+                              "the held note's green over %s" % (area,), show_last=False)
     finally:
         xdotool("keyup", "q")
-    return client_geometry(window), green_pixels(shot, area), green_pixels(shot) - green_pixels(shot, area)
+    return client_geometry(window), green_pixels(shot, area)
 
 
 def back_to_window(run):
@@ -263,7 +263,7 @@ def outputs(program, library):
                     assert text.startswith("%s %dx%d (" % ((name,) + HEAD)), \
                         "entry %d reads %r, not %s" % (index, text, name)
                     window = full_screen(run)
-                    place, inside, outside = held_picture(window, places[name])
+                    place, inside = held_picture(window, places[name])
                     assert place == places[name], "Full on %s covers %s" % (name, place)
                     figures.append("%s primary, entry %d %r: window %s, %d green" % (primary, index, text, place,
                                                                                      inside))
@@ -283,6 +283,7 @@ def outputs(program, library):
 def split_monitors(program, library):
     server = OwnXServer(("Xvfb", "-screen", "0", "%dx%dx24" % (2 * HEAD[0], HEAD[1])))
     try:
+        autorepeat_off()
         # One output, split as a splitter box or a docking station does.
         subprocess.run(["xrandr", "--setmonitor", "LAPTOP", "%d/338x%d/270+0+0" % HEAD, "screen"], check=True)
         subprocess.run(["xrandr", "--setmonitor", "PROJ", "%d/338x%d/270+%d+0" % (HEAD + (HEAD[0],)), "none"],
@@ -299,7 +300,7 @@ def split_monitors(program, library):
             text = choose_adapter(run, 1)
             assert text.startswith("PROJ %dx%d (" % HEAD), text
             window = full_screen(run)
-            place, inside, outside = held_picture(window, RIGHT)
+            place, inside = held_picture(window, RIGHT)
             assert place == RIGHT, "Full on PROJ covers %s" % (place,)
             covered = overlap(place, frame_geometry(run.dialog))
             dialog = frame_geometry(run.dialog)
@@ -356,7 +357,7 @@ def unplug(program, library):
             wait_for(lambda: any("The display VNC-1 was connected" == line for line in run.log_lines()), 30,
                      "the program to see VNC-1 again")
             window = full_screen(run)
-            place, inside, _ = held_picture(window, RIGHT)
+            place, inside = held_picture(window, RIGHT)
             assert place == RIGHT, "Full after the head came back covers %s" % (place,)
             back_to_window(run)
             close_saved(run)

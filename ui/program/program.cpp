@@ -463,7 +463,9 @@ QScreen* Program::ScreenOfAdapter(uint32_t adapter) const {
   return byName != nullptr ? byName : byArea;
 }
 
-bool Program::DisplayConnected(const lv::DisplayRequest& request) { return ScreenOfAdapter(request.adapter) != nullptr; }
+bool Program::DisplayConnected(const lv::DisplayRequest& request) {
+  return ScreenOfAdapter(request.adapter) != nullptr;
+}
 
 void Program::ScreenRemoved(QScreen* screen) {
   if (screen == nullptr) return;
