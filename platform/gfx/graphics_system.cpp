@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -44,8 +45,10 @@ const XRRModeInfo* FindMode(const XRRScreenResources* res, RRMode id) {
   return nullptr;
 }
 
-// What one output shows: its modes, where its picture lies and at what rate.
+// What one output shows: its name, its modes, where its picture lies and at
+// what rate.
 struct OutputPicture {
+  std::string name;
   std::vector<DisplayMode> modes;
   DisplayArea area;
   uint32_t refreshRate = 60;
@@ -56,6 +59,7 @@ OutputPicture ReadOutput(Display* x, XRRScreenResources* res, RROutput output) {
   OutputPicture picture;
   XRROutputInfo* out = XRRGetOutputInfo(x, res, output);
   if (!out) return picture;
+  picture.name = out->name;
   for (int m = 0; m < out->nmode; ++m) {
     if (const XRRModeInfo* info = FindMode(res, out->modes[m]))
       picture.modes.push_back(DisplayMode{info->width, info->height, RefreshRate(*info), Format::Unknown});
@@ -113,10 +117,7 @@ std::vector<DisplayInfo> OutputDisplays(Display* x, XRRScreenResources* res) {
     OutputPicture picture = ReadOutput(x, res, res->outputs[o]);
     if (!picture.active || picture.modes.empty()) continue;
     DisplayInfo display;
-    if (XRROutputInfo* out = XRRGetOutputInfo(x, res, res->outputs[o])) {
-      display.name = out->name;
-      XRRFreeOutputInfo(out);
-    }
+    display.name = std::move(picture.name);
     display.area = picture.area;
     display.primary = res->outputs[o] == primary;
     display.modes = std::move(picture.modes);
