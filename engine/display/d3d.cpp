@@ -64,7 +64,10 @@ D3D::InitResult D3D::Init(gfx::NativeWindow window, bool fullScreen) {
   }
 
   caps_ = gfx::DeviceCaps{};
-  system_->GetDeviceCaps(request.adapter, gfx::DeviceType::Hal, &caps_);
+  // A windowed request may still name the adapter of an earlier full screen
+  // whose display has gone since: the caps are then the device's own adapter's.
+  if (gfx::Failed(system_->GetDeviceCaps(request.adapter, gfx::DeviceType::Hal, &caps_)))
+    system_->GetDeviceCaps(adapter, gfx::DeviceType::Hal, &caps_);
   device_->SetRenderState(gfx::RenderState::ZEnable, 1);
   sys::Log("Device created");
 
@@ -114,6 +117,7 @@ gfx::Result D3D::GetDriverInfo() {
     info.modes.DeleteAll();
     info.description.Free();
     info.deviceName.Free();
+    info.area = gfx::DisplayArea{};
   }
   adapterCount_ = 0;
   if (!system_) return gfx::Result::InvalidCall;
@@ -127,6 +131,7 @@ gfx::Result D3D::GetDriverInfo() {
     AdapterInfo& info = adapters_[adapter];
     info.description.Assign(id.description.c_str());
     info.deviceName.Assign(id.deviceName.c_str());
+    info.area = id.area;
     adapterCount_ = static_cast<int>(adapter) + 1;
     for (const DisplayFormat& entry : kDisplayFormats) {
       const uint32_t modes = system_->GetAdapterModeCount(adapter, entry.format);
@@ -140,6 +145,15 @@ gfx::Result D3D::GetDriverInfo() {
   }
   sys::Log("D3D::GetDriverInfo finished");
   return gfx::Result::Ok;
+}
+
+void D3D::RefreshAdapters() {
+  {
+    sys::CriticalSectionLock lock(deviceLock_);
+    if (!system_) return;
+    system_->RefreshAdapters();
+  }
+  GetDriverInfo();
 }
 
 bool D3D::BeginFrame() {

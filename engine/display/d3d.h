@@ -44,6 +44,10 @@ class D3D {
   // Fills the adapter records (at most kMaxAdapters); Ok, or the failing
   // identifier query's result.
   gfx::Result GetDriverInfo();
+  // Displays come and go while the program runs: the graphics system reads
+  // them again and the adapter records are filled anew. Without a graphics
+  // system the records stay as they are.
+  void RefreshAdapters();
   // Clears the depth buffer, begins the scene and sets the frame's states.
   // The calling thread keeps the device lock until EndScene.
   bool BeginFrame();

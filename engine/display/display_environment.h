@@ -14,7 +14,10 @@ class DisplayEnvironment {
   // main dialog's output area, or the floating preview while it is shown).
   virtual gfx::NativeWindow FullScreenWindow() = 0;
   virtual gfx::NativeWindow WindowedOutput() = 0;
-  // Shows the full-screen window over the request's screen, in front, with
+  // Whether the request's display is connected now. Displays come and go
+  // (a projector unplugged): full screen is only set up on one that is there.
+  virtual bool DisplayConnected(const DisplayRequest& request) = 0;
+  // Shows the full-screen window over the request's display, in front, with
   // the focus; or hides it again.
   virtual void ShowFullScreenWindow(const DisplayRequest& request) = 0;
   virtual void HideFullScreenWindow() = 0;
@@ -30,6 +33,8 @@ class DisplayEnvironment {
   // The request matches no mode the screen lists, or no device could be made
   // for it and the previous display came back: tell the user once.
   virtual void ReportModeUnavailable(const DisplayRequest& request) = 0;
+  // The request's display is not connected: tell the user once.
+  virtual void ReportDisplayNotConnected(const DisplayRequest& request) = 0;
   // No device at all: show the message of the code and end the program with
   // a non-zero exit code. Returns only where the program cannot be ended
   // (tests).

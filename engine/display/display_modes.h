@@ -7,6 +7,7 @@
 #include "lv/list.h"
 #include "lv/string_class.h"
 #include "platform/gfx/formats.h"
+#include "platform/gfx/graphics_system.h"
 
 namespace lv {
 
@@ -23,7 +24,8 @@ struct DisplayModeNode : ListNode {
 struct AdapterInfo {
   StringClass description;
   StringClass deviceName;
-  List modes;  // DisplayModeNode, in display-format table order
+  gfx::DisplayArea area;  // where the display lies on the desktop
+  List modes;             // DisplayModeNode, in display-format table order
 };
 
 // The largest output side the display layer makes: every OpenGL 4.5

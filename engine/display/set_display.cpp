@@ -45,7 +45,17 @@ bool DisplaySwitch::SetDisplay(bool fullScreen) {
     // Checked before anything is torn down, so a request this screen cannot
     // show leaves the windowed display as it was.
     const DisplayRequest wanted = FullScreenRequest();
-    if (d3d_.FullScreenFormat(wanted) == gfx::Format::Unknown) {
+    if (!environment_.DisplayConnected(wanted)) {
+      const bool listed = wanted.adapter < static_cast<uint32_t>(d3d_.AdapterCount());
+      sys::Log("The display %s of adapter %u is not connected",
+               listed ? d3d_.Adapter(static_cast<int>(wanted.adapter)).deviceName.CStr() : "(unknown)", wanted.adapter);
+      environment_.ReportDisplayNotConnected(wanted);
+      if (!fullScreen_) {
+        sys::Log("SetDisplay finished");
+        return true;
+      }
+      fullScreen = false;
+    } else if (d3d_.FullScreenFormat(wanted) == gfx::Format::Unknown) {
       sys::Log("Display mode %ux%u, %u bits, %u Hz is not available on adapter %u", wanted.width, wanted.height,
                wanted.bitsPerPixel, wanted.refreshRate, wanted.adapter);
       environment_.ReportModeUnavailable(wanted);

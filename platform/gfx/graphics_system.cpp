@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <tuple>
 #include <vector>
 
+#include "platform/gfx/displays.h"
 #include "egl_context.h"
 #include "gl_device.h"
 
@@ -32,63 +34,167 @@ std::vector<DisplayMode> FixedModes() {
   return modes;
 }
 
-// One adapter per connected output of the X11 display; none without a display.
-std::vector<Adapter> X11Adapters() {
-  std::vector<Adapter> adapters;
-  if (!std::getenv("DISPLAY")) return adapters;
-  Display* x = XOpenDisplay(nullptr);
-  if (!x) return adapters;
-  int eventBase = 0, errorBase = 0;
-  if (XRRQueryExtension(x, &eventBase, &errorBase)) {
-    XRRScreenResources* res = XRRGetScreenResourcesCurrent(x, DefaultRootWindow(x));
-    for (int o = 0; res && o < res->noutput; ++o) {
-      XRROutputInfo* out = XRRGetOutputInfo(x, res, res->outputs[o]);
-      if (!out) continue;
-      if (out->connection == RR_Connected && out->nmode > 0) {
-        Adapter a;
-        a.id.deviceName = out->name;
-        for (int m = 0; m < out->nmode; ++m) {
-          for (int i = 0; i < res->nmode; ++i) {
-            const XRRModeInfo& info = res->modes[i];
-            if (info.id != out->modes[m]) continue;
-            const double total = static_cast<double>(info.hTotal) * info.vTotal;
-            const auto hz = static_cast<uint32_t>(total > 0 ? std::lround(info.dotClock / total) : 60);
-            a.modes.push_back(DisplayMode{info.width, info.height, hz, Format::Unknown});
-          }
-        }
-        adapters.push_back(std::move(a));
-      }
-      XRRFreeOutputInfo(out);
-    }
-    if (res) XRRFreeScreenResources(res);
+uint32_t RefreshRate(const XRRModeInfo& info) {
+  const double total = static_cast<double>(info.hTotal) * info.vTotal;
+  return static_cast<uint32_t>(total > 0 ? std::lround(info.dotClock / total) : 60);
+}
+
+const XRRModeInfo* FindMode(const XRRScreenResources* res, RRMode id) {
+  for (int i = 0; i < res->nmode; ++i)
+    if (res->modes[i].id == id) return &res->modes[i];
+  return nullptr;
+}
+
+// What one output shows: its name, its modes, where its picture lies and at
+// what rate.
+struct OutputPicture {
+  std::string name;
+  std::vector<DisplayMode> modes;
+  DisplayArea area;
+  uint32_t refreshRate = 60;
+  bool active = false;  // connected, with a picture on the desktop
+};
+
+OutputPicture ReadOutput(Display* x, XRRScreenResources* res, RROutput output) {
+  OutputPicture picture;
+  XRROutputInfo* out = XRRGetOutputInfo(x, res, output);
+  if (!out) return picture;
+  picture.name = out->name;
+  for (int m = 0; m < out->nmode; ++m) {
+    if (const XRRModeInfo* info = FindMode(res, out->modes[m]))
+      picture.modes.push_back(DisplayMode{info->width, info->height, RefreshRate(*info), Format::Unknown});
   }
-  if (adapters.empty()) {  // a display without RandR outputs (some virtual servers): its screen size
-    Adapter a;
-    a.id.deviceName = DisplayString(x);
+  if (out->connection == RR_Connected && out->crtc != 0) {
+    if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(x, res, out->crtc)) {
+      picture.area = DisplayArea{crtc->x, crtc->y, crtc->width, crtc->height};
+      picture.active = crtc->mode != 0 && crtc->width > 0 && crtc->height > 0;
+      if (const XRRModeInfo* info = FindMode(res, crtc->mode)) picture.refreshRate = RefreshRate(*info);
+      XRRFreeCrtcInfo(crtc);
+    }
+  }
+  XRRFreeOutputInfo(out);
+  return picture;
+}
+
+// The monitors the server defines (RandR 1.5): one per active output unless
+// the user split or joined outputs into monitors of their own. A monitor
+// that is exactly one output offers that output's modes; one that is part
+// of an output, or spans several, only its own size.
+std::vector<DisplayInfo> MonitorDisplays(Display* x, XRRScreenResources* res) {
+  std::vector<DisplayInfo> displays;
+  int count = 0;
+  XRRMonitorInfo* monitors = XRRGetMonitors(x, DefaultRootWindow(x), True, &count);
+  for (int i = 0; monitors && i < count; ++i) {
+    const XRRMonitorInfo& monitor = monitors[i];
+    DisplayInfo display;
+    if (char* name = XGetAtomName(x, monitor.name)) {
+      display.name = name;
+      XFree(name);
+    }
+    display.area = DisplayArea{monitor.x, monitor.y, static_cast<uint32_t>(monitor.width),
+                               static_cast<uint32_t>(monitor.height)};
+    display.primary = monitor.primary != 0;
+    uint32_t refreshRate = 60;
+    if (monitor.noutput > 0) {
+      OutputPicture picture = ReadOutput(x, res, monitor.outputs[0]);
+      refreshRate = picture.refreshRate;
+      if (monitor.noutput == 1 && picture.active && picture.area == display.area)
+        display.modes = std::move(picture.modes);
+    }
+    if (display.modes.empty())
+      display.modes.push_back(DisplayMode{display.area.width, display.area.height, refreshRate, Format::Unknown});
+    if (display.area.width > 0 && display.area.height > 0) displays.push_back(std::move(display));
+  }
+  if (monitors) XRRFreeMonitors(monitors);
+  return displays;
+}
+
+// Servers without monitors: each active output is a display.
+std::vector<DisplayInfo> OutputDisplays(Display* x, XRRScreenResources* res) {
+  std::vector<DisplayInfo> displays;
+  const RROutput primary = XRRGetOutputPrimary(x, DefaultRootWindow(x));
+  for (int o = 0; o < res->noutput; ++o) {
+    OutputPicture picture = ReadOutput(x, res, res->outputs[o]);
+    if (!picture.active || picture.modes.empty()) continue;
+    DisplayInfo display;
+    display.name = std::move(picture.name);
+    display.area = picture.area;
+    display.primary = res->outputs[o] == primary;
+    display.modes = std::move(picture.modes);
+    displays.push_back(std::move(display));
+  }
+  return displays;
+}
+
+// The displays of the X11 server, in adapter order; none without a server.
+std::vector<DisplayInfo> X11Displays() {
+  std::vector<DisplayInfo> displays;
+  if (!std::getenv("DISPLAY")) return displays;
+  Display* x = XOpenDisplay(nullptr);
+  if (!x) return displays;
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (XRRQueryExtension(x, &eventBase, &errorBase) && XRRQueryVersion(x, &major, &minor)) {
+    if (XRRScreenResources* res = XRRGetScreenResourcesCurrent(x, DefaultRootWindow(x))) {
+      if (major > 1 || (major == 1 && minor >= 5)) displays = MonitorDisplays(x, res);
+      if (displays.empty()) displays = OutputDisplays(x, res);
+      XRRFreeScreenResources(res);
+    }
+  }
+  if (displays.empty()) {  // a display without RandR outputs (some virtual servers): its screen
+    DisplayInfo display;
+    display.name = DisplayString(x);
     const int s = DefaultScreen(x);
-    a.modes.push_back(DisplayMode{static_cast<uint32_t>(DisplayWidth(x, s)), static_cast<uint32_t>(DisplayHeight(x, s)),
-                                  60, Format::Unknown});
-    adapters.push_back(std::move(a));
+    display.area =
+        DisplayArea{0, 0, static_cast<uint32_t>(DisplayWidth(x, s)), static_cast<uint32_t>(DisplayHeight(x, s))};
+    display.primary = true;
+    display.modes.push_back(DisplayMode{display.area.width, display.area.height, 60, Format::Unknown});
+    displays.push_back(std::move(display));
   }
   XCloseDisplay(x);
-  for (Adapter& a : adapters) {
-    std::sort(a.modes.begin(), a.modes.end(), [](const DisplayMode& l, const DisplayMode& r) {
+  for (DisplayInfo& display : displays) {
+    std::vector<DisplayMode>& modes = display.modes;
+    std::sort(modes.begin(), modes.end(), [](const DisplayMode& l, const DisplayMode& r) {
       return std::tie(l.width, l.height, l.refreshRate) < std::tie(r.width, r.height, r.refreshRate);
     });
-    a.modes.erase(std::unique(a.modes.begin(), a.modes.end(),
-                              [](const DisplayMode& l, const DisplayMode& r) {
-                                return l.width == r.width && l.height == r.height && l.refreshRate == r.refreshRate;
-                              }),
-                  a.modes.end());
+    modes.erase(std::unique(modes.begin(), modes.end(),
+                            [](const DisplayMode& l, const DisplayMode& r) {
+                              return l.width == r.width && l.height == r.height && l.refreshRate == r.refreshRate;
+                            }),
+                modes.end());
+  }
+  OrderDisplays(displays);
+  return displays;
+}
+
+// One adapter per display, each named by it beside the renderer; one
+// offscreen adapter without a window system.
+std::vector<Adapter> ListAdapters(const std::string& renderer) {
+  std::vector<Adapter> adapters;
+  for (DisplayInfo& display : X11Displays()) {
+    Adapter a;
+    a.id.description = DisplayDescription(display, renderer);
+    a.id.deviceName = display.name;
+    a.id.area = display.area;
+    a.modes = std::move(display.modes);
+    adapters.push_back(std::move(a));
+  }
+  if (adapters.empty()) {
+    Adapter a;
+    a.id.description = renderer;
+    a.id.deviceName = "offscreen";
+    a.modes = FixedModes();
+    adapters.push_back(std::move(a));
   }
   return adapters;
 }
 
 class GlGraphicsSystem final : public GraphicsSystem {
  public:
-  GlGraphicsSystem(std::vector<Adapter> adapters, DeviceCaps caps) : adapters_(std::move(adapters)), caps_(caps) {}
+  GlGraphicsSystem(std::string renderer, DeviceCaps caps)
+      : renderer_(std::move(renderer)), adapters_(ListAdapters(renderer_)), caps_(caps) {}
 
   uint32_t GetAdapterCount() override { return static_cast<uint32_t>(adapters_.size()); }
+  void RefreshAdapters() override { adapters_ = ListAdapters(renderer_); }
 
   Result GetAdapterIdentifier(uint32_t adapter, AdapterIdentifier* id) override {
     if (adapter >= adapters_.size() || !id) return Result::InvalidCall;
@@ -129,6 +235,7 @@ class GlGraphicsSystem final : public GraphicsSystem {
   }
 
  private:
+  std::string renderer_;
   std::vector<Adapter> adapters_;
   DeviceCaps caps_;
 };
@@ -156,15 +263,7 @@ std::unique_ptr<GraphicsSystem> CreateGraphicsSystem() {
   caps.maxVertexShaderConst = kVertexConstantRegisters;
   caps.vertexShaderMajor = caps.pixelShaderMajor = 3;
 
-  std::vector<Adapter> adapters = X11Adapters();
-  if (adapters.empty()) {
-    Adapter a;
-    a.id.deviceName = "offscreen";
-    a.modes = FixedModes();
-    adapters.push_back(std::move(a));
-  }
-  for (Adapter& a : adapters) a.id.description = description;
-  return std::make_unique<GlGraphicsSystem>(std::move(adapters), caps);
+  return std::make_unique<GlGraphicsSystem>(description, caps);
 }
 
 }  // namespace gfx

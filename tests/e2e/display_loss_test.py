@@ -24,38 +24,13 @@ import subprocess
 import sys
 import time
 
-from program_support import (RunningProgram, WindowManager, assert_log_in_order, centre, click, visible, wait_focused,
-                             wait_for, wait_for_value, xdotool)
+from program_support import (OwnXServer, RunningProgram, WindowManager, assert_log_in_order, centre, click, visible,
+                             wait_focused, wait_for, wait_for_value, xdotool)
 from close_paths_test import capture_menu, riff_finished, type_file_name, unfinished as unfinished_name, wait_window
 
 NOTE = 25  # key Q: the test patch
 FREE_NOTE = 26  # key W: no patch
 END_WITHIN = 15  # seconds: the render thread's wait is 5 of them, the exit watch's bound 8
-
-
-class OwnXServer:
-    """A virtual X server that this test starts, and may end, itself; DISPLAY
-    points at it for the program and the tools."""
-
-    def __init__(self):
-        read, write = os.pipe()
-        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                                         "-noreset", "-nolisten", "tcp"], pass_fds=(write,),
-                                        stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
-            if not chunk:
-                raise AssertionError("the X server did not start")
-            number += chunk
-        os.close(read)
-        os.environ["DISPLAY"] = ":" + number.decode().strip()
-
-    def end(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
 
 
 def capture_records(path, cut_allowed=False):

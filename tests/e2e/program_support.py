@@ -80,14 +80,24 @@ def save_png(path, shot, box=None):
                 chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
-def green_pixels(shot=None):
-    """Pixels of the screen that are the test patch's green."""
+_DARK = bytes(int(v < 60) for v in range(256))
+_BRIGHT = bytes(int(v > 150) for v in range(256))
+
+
+def green_pixels(shot=None, box=None):
+    """Pixels of the screen (or of the box (x, y, w, h) of it) that are the
+    test patch's green. Each channel's test makes a bit per pixel, so whole
+    rows are judged at once, not pixel by pixel."""
     width, height, rows = shot or screenshot()
+    x, y, w, h = box if box else (0, 0, width, height)
+    x0, x1 = max(x, 0), min(x + w, width)
     count = 0
-    for row in rows:
-        for x in range(0, len(row), 3):
-            if row[x + 1] > 150 and row[x] < 60 and row[x + 2] < 60:
-                count += 1
+    for row in rows[max(y, 0):min(y + h, height)]:
+        part = row[x0 * 3:x1 * 3]
+        red = int.from_bytes(part[0::3].translate(_DARK), "big")
+        green = int.from_bytes(part[1::3].translate(_BRIGHT), "big")
+        blue = int.from_bytes(part[2::3].translate(_DARK), "big")
+        count += (red & green & blue).bit_count()
     return count
 
 
@@ -199,6 +209,9 @@ class RunningProgram:
             wait_for(lambda: os.path.exists(self.geometry_path) and
                      "\n101\t" in "\n" + open(self.geometry_path).read(), 30, "the geometry dump")
             self.dialog = int(xdotool("search", "--name", "^Lorvane GPU").split()[0])
+            # On a busy machine the window manager may map it some time after
+            # the program shows it; keys and focus need it on the screen.
+            wait_for(lambda: viewable(self.dialog), 30, "the main dialog on the screen")
         except Exception:
             # The caller never gets the program to clean up: its log is kept here.
             keep_for_failure(self)
@@ -293,6 +306,43 @@ def assert_log_in_order(lines, expected):
         at += 1
 
 
+class OwnXServer:
+    """An X server that the test starts, and may end, itself: Xvfb with one
+    1024 x 768 screen unless `command` names another server and its options
+    (Xvnc, a larger screen). DISPLAY points at it for the program and the
+    tools. It runs with -noreset: by default a server resets when its last
+    client leaves, and its RandR changes go with it."""
+
+    def __init__(self, command=("Xvfb", "-screen", "0", "1024x768x24")):
+        read, write = os.pipe()
+        self.output = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([*command, "-displayfd", str(write), "-noreset", "-nolisten", "tcp"],
+                                        pass_fds=(write,), stdout=self.output, stderr=subprocess.STDOUT)
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                os.close(read)
+                raise AssertionError("the X server did not start: " + self.tell())
+            number += chunk
+        os.close(read)
+        os.environ["DISPLAY"] = ":" + number.decode().strip()
+
+    def tell(self):
+        """What the server wrote."""
+        self.output.seek(0)
+        return self.output.read().decode(errors="replace")
+
+    def tell_failure(self):
+        print("The X server's output:\n" + self.tell())
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
 class WindowManager:
     """openbox on the virtual X server, for what only a window manager does:
     frames, maximise buttons, stacking. Start it before the program."""
@@ -312,6 +362,12 @@ class WindowManager:
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(timeout=10)
+
+
+def viewable(window):
+    """True when the window is mapped and all its ancestors are."""
+    found = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True)
+    return "Map State: IsViewable" in found.stdout
 
 
 def window_property(window, name):

@@ -21,6 +21,8 @@ class OptionsSheetControl final : public ui::OptionsSheetControl, ui::OptionsMid
       : performer_(performer), settings_(settings), midi_(midi), d3d_(d3d), captures_(captures), samplers_(samplers) {}
 
   bool Show(lv::Performance& performance, window::WindowHandle owner) override {
+    // Displays plugged in or out since the list was read are offered as they are now.
+    d3d_.RefreshAdapters();
     ui::OptionsSheetContext context{performance, {}, 0};
     context.services.performer = &performer_;
     context.services.settings = &settings_;

@@ -259,6 +259,14 @@ bool Program::InitInstance() {
     if (state != Qt::ApplicationActive && commands_) commands_->Deactivated();
   });
 
+  // Displays plugged in and out: the log tells, and the full-screen output
+  // leaves a display that goes.
+  QObject::connect(qApp, &QGuiApplication::screenAdded, mainDialog_.get(), [](QScreen* screen) {
+    sys::Log("The display %s was connected", screen->name().toUtf8().constData());
+  });
+  QObject::connect(qApp, &QGuiApplication::screenRemoved, mainDialog_.get(),
+                   [this](QScreen* screen) { ScreenRemoved(screen); });
+
   // The output area needs its native window before the device presents into it.
   outputArea_->winId();
   outputWindow_->winId();
@@ -434,11 +442,56 @@ gfx::NativeWindow Program::WindowedOutput() {
   return surface->Native();
 }
 
+QScreen* Program::ScreenOfAdapter(uint32_t adapter) const {
+  // Without a window system's displays (offscreen), the one screen there is.
+  if (adapter >= static_cast<uint32_t>(d3d_.AdapterCount())) return QGuiApplication::primaryScreen();
+  const lv::AdapterInfo& info = d3d_.Adapter(static_cast<int>(adapter));
+  if (info.area.width == 0 || info.area.height == 0) return QGuiApplication::primaryScreen();
+  // Qt lists its screens in an order of its own (the primary first); on X11
+  // a screen carries the name of its RandR monitor or output.
+  const QString name = QString::fromUtf8(info.deviceName.CStr());
+  const QRect area(info.area.x, info.area.y, static_cast<int>(info.area.width), static_cast<int>(info.area.height));
+  QScreen* byName = nullptr;
+  QScreen* byArea = nullptr;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const bool sameName = screen->name() == name;
+    const bool sameArea = screen->geometry() == area;
+    if (sameName && sameArea) return screen;
+    if (sameName && byName == nullptr) byName = screen;
+    if (sameArea && byArea == nullptr) byArea = screen;
+  }
+  return byName != nullptr ? byName : byArea;
+}
+
+bool Program::DisplayConnected(const lv::DisplayRequest& request) {
+  return ScreenOfAdapter(request.adapter) != nullptr;
+}
+
+void Program::ScreenRemoved(QScreen* screen) {
+  if (screen == nullptr) return;
+  if (screen != fullScreenOn_) {
+    sys::Log("The display %s was disconnected", screen->name().toUtf8().constData());
+    return;
+  }
+  sys::Log("The display %s of the full-screen output was disconnected: the output returns to the window",
+           fullScreenDisplay_.c_str());
+  fullScreenOn_ = nullptr;
+  // Once Qt has finished with the screen; as Esc does, the show plays on in
+  // the window and the main dialog is uncovered.
+  QTimer::singleShot(0, mainDialog_.get(), [this] {
+    if (display_.IsFullScreen()) display_.SetDisplay(false);
+  });
+}
+
 void Program::ShowFullScreenWindow(const lv::DisplayRequest& request) {
-  const auto screens = QGuiApplication::screens();
-  QScreen* screen = request.adapter < static_cast<uint32_t>(screens.size()) ? screens[static_cast<int>(request.adapter)]
-                                                                           : QGuiApplication::primaryScreen();
-  if (screen != nullptr) outputWindow_->setGeometry(screen->geometry());
+  QScreen* screen = ScreenOfAdapter(request.adapter);
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen != nullptr) {
+    outputWindow_->setScreen(screen);
+    outputWindow_->setGeometry(screen->geometry());
+  }
+  fullScreenOn_ = screen;
+  fullScreenDisplay_ = screen != nullptr ? screen->name().toStdString() : std::string();
   fullScreenShown_ = true;
   outputWindow_->showFullScreen();
   outputWindow_->raise();
@@ -448,6 +501,7 @@ void Program::ShowFullScreenWindow(const lv::DisplayRequest& request) {
 
 void Program::HideFullScreenWindow() {
   fullScreenShown_ = false;
+  fullScreenOn_ = nullptr;
   if (outputWindow_) outputWindow_->hide();
 }
 
@@ -464,6 +518,18 @@ void Program::ReportModeUnavailable(const lv::DisplayRequest& request) {
   box.text = "The display mode " + std::to_string(request.width) + " x " + std::to_string(request.height) + ", " +
              std::to_string(request.bitsPerPixel) + " bits, " + std::to_string(request.refreshRate) +
              " Hz is not available on this display.\nThe output stays in the window.";
+  box.icon = window::MessageBoxIcon::kWarning;
+  window::PostMessageBox(std::move(box));
+}
+
+void Program::ReportDisplayNotConnected(const lv::DisplayRequest& request) {
+  const bool listed = request.adapter < static_cast<uint32_t>(d3d_.AdapterCount());
+  window::MessageBoxRequest box;
+  box.owner = mainDialog_ ? mainDialog_->Handle() : nullptr;
+  box.caption = "Display Not Connected";
+  box.text = "The display " +
+             std::string(listed ? d3d_.Adapter(static_cast<int>(request.adapter)).deviceName.CStr() : "chosen") +
+             " is not connected.\nThe output stays in the window.";
   box.icon = window::MessageBoxIcon::kWarning;
   window::PostMessageBox(std::move(box));
 }
@@ -530,8 +596,8 @@ void Program::DumpGeometry(const std::string& path) const {
 }
 
 // The Options sheet itself as "sheet", its visible controls with ids (check
-// boxes and radio buttons with their state after the line), and its tabs as
-// "tab<n>".
+// boxes and radio buttons with their state after the line, lists with their
+// entries joined by "|"), and its tabs as "tab<n>".
 void Program::DumpOptionsGeometry(const ui::OptionsSheet& sheet, const std::string& path) const {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
@@ -548,16 +614,20 @@ void Program::DumpOptionsGeometry(const ui::OptionsSheet& sheet, const std::stri
     bool numeric = false;
     control->objectName().toInt(&numeric);
     if (!numeric || !control->isVisible()) continue;
-    if (const auto* combo = qobject_cast<const QComboBox*>(control))
+    if (const auto* combo = qobject_cast<const QComboBox*>(control)) {
+      QStringList entries;
+      for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
       file.write(ControlLine(combo->objectName(), *combo, QRect(combo->mapToGlobal(QPoint(0, 0)), combo->size()),
                              combo->currentText())
+                     .replace('\n', QLatin1Char('\t') + entries.join(QLatin1Char('|')) + QLatin1Char('\n'))
                      .toUtf8());
-    else if (const auto* box = qobject_cast<const QAbstractButton*>(control); box != nullptr && box->isCheckable())
+    } else if (const auto* box = qobject_cast<const QAbstractButton*>(control); box != nullptr && box->isCheckable()) {
       file.write(ControlLine(*control)
                      .replace('\n', box->isChecked() ? QStringLiteral("\tchecked\n") : QStringLiteral("\tunchecked\n"))
                      .toUtf8());
-    else
+    } else {
       file.write(ControlLine(*control).toUtf8());
+    }
   }
   for (const QAbstractButton* button : sheet.findChildren<QAbstractButton*>())
     if (button->isVisible() && button->objectName().isEmpty() && !button->text().isEmpty())

@@ -2,6 +2,8 @@
 // The program's objects, built in their fixed order and destroyed in the
 // reverse, its two top-level windows, and the start-up and shutdown that
 // tie them together.
+#include <QPointer>
+#include <QScreen>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -104,12 +106,14 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   // DisplayEnvironment
   gfx::NativeWindow FullScreenWindow() override;
   gfx::NativeWindow WindowedOutput() override;
+  bool DisplayConnected(const lv::DisplayRequest& request) override;
   void ShowFullScreenWindow(const lv::DisplayRequest& request) override;
   void HideFullScreenWindow() override;
   void ActivateMainDialog() override;
   void ReleaseCaptureSurfaces() override { show_.ReleaseSurfaces(); }
   void RestoreCaptureSurfaces() override { show_.RestoreSurfaces(); }
   void ReportModeUnavailable(const lv::DisplayRequest& request) override;
+  void ReportDisplayNotConnected(const lv::DisplayRequest& request) override;
   void FatalDisplayError(int code) override;
 
  private:
@@ -125,6 +129,11 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   void NoteDeviceLost(std::string what);
   void TellLostDevices();
   int AdapterCount() const;
+  // The screen of an adapter's display, found by the display's name and
+  // place; null when it is not connected.
+  QScreen* ScreenOfAdapter(uint32_t adapter) const;
+  // A screen went away: the full-screen output on it returns to the window.
+  void ScreenRemoved(QScreen* screen);
   // The main dialog's controls and their places, for the layout check of
   // the end-to-end tests (LV_DUMP_GEOMETRY names the file).
   void DumpGeometry(const std::string& path) const;
@@ -191,6 +200,8 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   std::unique_ptr<ui::TitleWindow> title_;
   bool shutDown_ = false;
   bool fullScreenShown_ = false;
+  QPointer<QScreen> fullScreenOn_;  // the screen the full-screen output covers while shown
+  std::string fullScreenDisplay_;   // and its display's name
   bool presentAgainQueued_ = false;  // a present retried while a pass held the D3D lock
   bool pluginErrorOpen_ = false;     // the render thread's "Plug-in Error" box is showing
 

@@ -97,6 +97,30 @@ TEST_F(D3DTest, DriverInfoKeepsFourAdaptersAndStopsAtAFailingIdentifier) {
   EXPECT_EQ(d3d.AdapterCount(), 1);
 }
 
+TEST_F(D3DTest, RefreshingTheAdaptersReadsTheDisplaysAgain) {
+  d3d.RefreshAdapters();  // nothing to ask before a device was made
+  EXPECT_EQ(script.refreshes, 0);
+  EXPECT_EQ(d3d.AdapterCount(), 0);
+
+  ListModes();
+  ASSERT_EQ(d3d.AdapterCount(), 1);
+  // A projector plugged in beside the laptop.
+  script.adapters.push_back({"VNC-1 1280x1024 (card)", "VNC-1", {{Format::X8R8G8B8, {{1280, 1024, 60}}}},
+                             gfx::DisplayArea{1280, 0, 1280, 1024}});
+  d3d.RefreshAdapters();
+  EXPECT_EQ(script.refreshes, 1);
+  ASSERT_EQ(d3d.AdapterCount(), 2);
+  EXPECT_STREQ(d3d.Adapter(1).description.CStr(), "VNC-1 1280x1024 (card)");
+  EXPECT_STREQ(d3d.Adapter(1).deviceName.CStr(), "VNC-1");
+  EXPECT_EQ(d3d.Adapter(1).area, (gfx::DisplayArea{1280, 0, 1280, 1024}));
+  EXPECT_EQ(d3d.Adapter(1).modes.Count(), 1);
+
+  // And unplugged again.
+  script.adapters.pop_back();
+  d3d.RefreshAdapters();
+  EXPECT_EQ(d3d.AdapterCount(), 1);
+}
+
 TEST_F(D3DTest, InitTriesHardwareThenSoftwareAndAnswersItsCodes) {
   constexpr uint32_t hardware = gfx::create::HardwareVertexProcessing | gfx::create::Multithreaded;
   constexpr uint32_t software = gfx::create::SoftwareVertexProcessing | gfx::create::Multithreaded;

@@ -201,6 +201,28 @@ TEST_F(SetDisplayTest, ARequestTheScreenCannotShowWhileInFullScreenGoesBackToWin
   EXPECT_EQ(performer.State(), lv::Live);
 }
 
+TEST_F(SetDisplayTest, FullScreenOnADisplayThatIsNotConnectedKeepsTheWindowAndIsTold) {
+  StartWindowed();
+  ASSERT_TRUE(display.SetDisplay(false));
+  gfx::Device* before = d3d.Device();
+  journal.Clear();
+  environment.connected = false;
+  EXPECT_TRUE(display.SetDisplay(true));
+  EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"display not connected 0"}));
+  EXPECT_EQ(d3d.Device(), before);
+  EXPECT_EQ(performer.State(), lv::Live);
+  EXPECT_EQ(ChannelsWith(bankA), 16);
+
+  // Gone while the output is on it: back to the window.
+  environment.connected = true;
+  ASSERT_TRUE(display.SetDisplay(true));
+  environment.connected = false;
+  EXPECT_TRUE(display.SetDisplay(true));
+  EXPECT_FALSE(display.IsFullScreen());
+  EXPECT_TRUE(d3d.LastPresentParameters().windowed);
+  EXPECT_EQ(performer.State(), lv::Live);
+}
+
 TEST_F(SetDisplayTest, AnAdapterThatIsNotPresentMeansAdapterZero) {
   StartWindowed();
   performance->displayAdapter = 3;

@@ -16,6 +16,7 @@ class RecordingDisplayEnvironment final : public lv::DisplayEnvironment {
 
   gfx::NativeWindow FullScreenWindow() override { return {}; }
   gfx::NativeWindow WindowedOutput() override { return {}; }
+  bool DisplayConnected(const lv::DisplayRequest&) override { return connected; }
   void ShowFullScreenWindow(const lv::DisplayRequest&) override { journal_->Add("show fullscreen"); }
   void HideFullScreenWindow() override { journal_->Add("hide fullscreen"); }
   void ShowCursor(bool show) override { journal_->Add(show ? "cursor on" : "cursor off"); }
@@ -28,8 +29,13 @@ class RecordingDisplayEnvironment final : public lv::DisplayEnvironment {
   void ReportModeUnavailable(const lv::DisplayRequest& r) override {
     journal_->Add("mode unavailable " + std::to_string(r.width) + "x" + std::to_string(r.height));
   }
+  void ReportDisplayNotConnected(const lv::DisplayRequest& r) override {
+    journal_->Add("display not connected " + std::to_string(r.adapter));
+  }
   void FatalDisplayError(int code) override { journal_->Add("fatal " + std::to_string(code)); }
 
+  // Whether the full-screen display is there.
+  bool connected = true;
   // Runs while the old device's surfaces are being released.
   std::function<void()> duringSwitch;
 

@@ -14,6 +14,7 @@ struct ScriptedAdapter {
   std::string description;
   std::string deviceName;
   std::map<gfx::Format, std::vector<gfx::DisplayMode>> modes;
+  gfx::DisplayArea area = {};
 };
 
 struct SystemScript {
@@ -25,6 +26,7 @@ struct SystemScript {
   uint32_t maxTextureSide = 0;        // non-zero: the largest texture the caps give
   std::vector<uint32_t> createFlags;  // every CreateDevice call's flags
   uint32_t textureCaps = 0;
+  int refreshes = 0;  // RefreshAdapters calls
 };
 
 class ScriptedGraphicsSystem final : public gfx::GraphicsSystem {
@@ -34,11 +36,13 @@ class ScriptedGraphicsSystem final : public gfx::GraphicsSystem {
   bool HasReal() const { return real_ != nullptr; }
 
   uint32_t GetAdapterCount() override { return static_cast<uint32_t>(script_->adapters.size()); }
+  void RefreshAdapters() override { ++script_->refreshes; }
   gfx::Result GetAdapterIdentifier(uint32_t adapter, gfx::AdapterIdentifier* id) override {
     if (static_cast<int>(adapter) == script_->failIdentifierOf || adapter >= script_->adapters.size())
       return gfx::Result::InvalidCall;
     id->description = script_->adapters[adapter].description;
     id->deviceName = script_->adapters[adapter].deviceName;
+    id->area = script_->adapters[adapter].area;
     return gfx::Result::Ok;
   }
   uint32_t GetAdapterModeCount(uint32_t adapter, gfx::Format format) override {

@@ -1,7 +1,8 @@
 #pragma once
 // The entry to the graphics layer: adapters, their display modes and device
 // creation. Where a window system (X11) is present the adapters are its
-// screens and their modes; offscreen there is one adapter with a fixed list.
+// displays and their modes (see displays.h for their order); offscreen there
+// is one adapter with a fixed list.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,9 +12,21 @@
 
 namespace gfx {
 
+// Where a display lies on the desktop, in pixels.
+struct DisplayArea {
+  int32_t x = 0;
+  int32_t y = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool operator==(const DisplayArea&) const = default;
+};
+
 struct AdapterIdentifier {
-  std::string description;  // the renderer, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)"
-  std::string deviceName;   // the screen, e.g. "HDMI-1", or "offscreen"
+  // The display and its size beside the renderer, so that entries of one
+  // card can be told apart: "VNC-1 1280x1024 (llvmpipe (LLVM 15.0.6, 256 bits))".
+  std::string description;
+  std::string deviceName;  // the display, e.g. "HDMI-1", a monitor's name, or "offscreen"
+  DisplayArea area;        // empty offscreen
 };
 
 struct DisplayMode {
@@ -36,6 +49,10 @@ class GraphicsSystem {
   virtual ~GraphicsSystem() = default;
 
   virtual uint32_t GetAdapterCount() = 0;
+  // Reads the window system's displays again: they come and go while the
+  // program runs (a projector plugged in). Indices given before name the
+  // adapters of the new list.
+  virtual void RefreshAdapters() {}
   virtual Result GetAdapterIdentifier(uint32_t adapter, AdapterIdentifier* id) = 0;
   // Modes listed for a display format (X8R8G8B8 and R5G6B5 have modes; other formats none).
   virtual uint32_t GetAdapterModeCount(uint32_t adapter, Format format) = 0;
