@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "modal_driver.h"
+#include "non_utf8_folder.h"
 #include "platform/window/clipboard.h"
 #include "platform/window/common_dialogs.h"
 #include "platform/window/fonts.h"
@@ -75,12 +76,9 @@ TEST(FileDialogs, OpenGivesTheChosenFileAndNothingOnCancel) {
 // for the names it can see).
 TEST(FileDialogs, NamesThatAreNotUtf8ComeBackAsTheirOwnBytes) {
   QTemporaryDir top;
-  const std::string folder = top.path().toStdString() + "/bad\xFF\xFE dir";
-  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-  struct Remove {
-    ~Remove() { std::filesystem::remove_all(folder); }  // QTemporaryDir cannot see it
-    std::string folder;
-  } remove{folder};
+  const NonUtf8Folder odd(top.path().toStdString());
+  ASSERT_TRUE(odd.Made());
+  const std::string& folder = odd.Path();
   const std::string kept = folder + "/take\xE9.LVP";
   std::ofstream(kept) << "old";
   std::ofstream(folder + "/clip.avi") << "clip";

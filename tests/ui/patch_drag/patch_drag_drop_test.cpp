@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "main_dialog_fixture.h"
+#include "non_utf8_folder.h"
 #include "patch_drag/patch_clip.h"
 #include "patch_drag/patch_drag_drop.h"
 #include "patch_list/patch_list.h"
@@ -191,12 +192,9 @@ TEST_F(PatchDragDropTest, TheDragOffersThePatchsMediaFileOnlyWhenItHasOne) {
 // is offered and taken under its own bytes.
 TEST_F(PatchDragDropTest, AFileWhoseNameIsNotUtf8IsOfferedAndTakenUnderItsBytes) {
   UiPlug& patch = Source();
-  const std::string odd = folder.path().toStdString() + "/bad\xFF\xFE dir";
-  ASSERT_EQ(mkdir(odd.c_str(), 0700), 0);
-  struct Remove {
-    ~Remove() { std::filesystem::remove_all(folder); }  // QTemporaryDir cannot see it
-    std::string folder;
-  } remove{odd};
+  const NonUtf8Folder made(folder.path().toStdString());
+  ASSERT_TRUE(made.Made());
+  const std::string& odd = made.Path();
   patch.inputName = odd + "/clip.avi";
   std::ofstream(patch.inputName) << "clip";
   std::unique_ptr<QMimeData> withFile(drops->MakeDragData(10));

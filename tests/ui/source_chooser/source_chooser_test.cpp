@@ -18,6 +18,7 @@
 
 #include "host/lorvane_host.h"
 #include "modal_driver.h"
+#include "non_utf8_folder.h"
 #include "registry/plug_registry.h"
 #include "source_chooser/source_chooser.h"
 #include "test_kinds.h"
@@ -143,12 +144,9 @@ TEST_F(SourceChooserTest, AcceptingAFileAnswersTheFile) {
 // the folder's own bytes.
 TEST_F(SourceChooserTest, AFilePickedInAFolderWhoseNameIsNotUtf8KeepsItsBytes) {
   QTemporaryDir top;
-  const std::string folder = top.path().toStdString() + "/bad\xFF\xFE dir";
-  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-  struct Remove {
-    ~Remove() { std::filesystem::remove_all(folder); }  // QTemporaryDir cannot see it
-    std::string folder;
-  } remove{folder};
+  const NonUtf8Folder odd(top.path().toStdString());
+  ASSERT_TRUE(odd.Made());
+  const std::string& folder = odd.Path();
   std::ofstream(folder + "/old.png") << "old";
   std::ofstream(folder + "/new.png") << "new";
 
