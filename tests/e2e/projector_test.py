@@ -21,6 +21,7 @@ layout, which the test sends as a viewer does over Xvnc's socket. Skipped
 
 Usage: projector_test.py <scenario> <lorvan-gpu> <TestFill.so> <make_test_project>
 """
+import contextlib
 import os
 import shutil
 import socket
@@ -244,39 +245,52 @@ def close_saved(run):
     assert code == 0, "exit code %d" % code
 
 
-def outputs(program, library):
+@contextlib.contextmanager
+def two_heads():
+    """Xvnc with a laptop and a projector, as a two-monitor viewer asks for them."""
     heads = VncHeads()
-    figures = []
     try:
         assert heads.layout([LEFT, RIGHT]) == 0, "Xvnc refused two heads"
         wait_for(lambda: sorted(monitors()) == ["VNC-0", "VNC-1"], 30, "two heads")
-        places = {"VNC-0": LEFT, "VNC-1": RIGHT}
-        manager = WindowManager()
-        run = RunningProgram(program, [library], test_project)
-        try:
-            run.open_first_recent()
-            keyboard_play(run)
-            for primary, other in (("VNC-0", "VNC-1"), ("VNC-1", "VNC-0")):
-                subprocess.run(["xrandr", "--output", primary, "--primary"], check=True)
-                for index, name in enumerate((primary, other)):
-                    text = choose_adapter(run, index)
-                    assert text.startswith("%s %dx%d (" % ((name,) + HEAD)), \
-                        "entry %d reads %r, not %s" % (index, text, name)
-                    window = full_screen(run)
-                    place, inside = held_picture(window, places[name])
-                    assert place == places[name], "Full on %s covers %s" % (name, place)
-                    figures.append("%s primary, entry %d %r: window %s, %d green" % (primary, index, text, place,
-                                                                                     inside))
-                    back_to_window(run)
-            close_saved(run)
-        except BaseException:
-            keep_for_failure(run, heads.server)
-            raise
-        finally:
-            run.cleanup()
-            manager.stop()
+        yield heads
     finally:
         heads.end()
+
+
+@contextlib.contextmanager
+def show_playing(program, library, server):
+    """The program under a window manager, its show open and the keyboard playing; saved and closed with 0 at
+    the end, its log and the server's output kept when anything failed."""
+    manager = WindowManager()
+    run = RunningProgram(program, [library], test_project)
+    try:
+        run.open_first_recent()
+        keyboard_play(run)
+        yield run
+        close_saved(run)
+    except BaseException:
+        keep_for_failure(run, server)
+        raise
+    finally:
+        run.cleanup()
+        manager.stop()
+
+
+def outputs(program, library):
+    figures = []
+    places = {"VNC-0": LEFT, "VNC-1": RIGHT}
+    with two_heads() as heads, show_playing(program, library, heads.server) as run:
+        for primary, other in (("VNC-0", "VNC-1"), ("VNC-1", "VNC-0")):
+            subprocess.run(["xrandr", "--output", primary, "--primary"], check=True)
+            for index, name in enumerate((primary, other)):
+                text = choose_adapter(run, index)
+                assert text.startswith("%s %dx%d (" % ((name,) + HEAD)), \
+                    "entry %d reads %r, not %s" % (index, text, name)
+                window = full_screen(run)
+                place, inside = held_picture(window, places[name])
+                assert place == places[name], "Full on %s covers %s" % (name, place)
+                figures.append("%s primary, entry %d %r: window %s, %d green" % (primary, index, text, place, inside))
+                back_to_window(run)
     print("ok:\n  " + "\n  ".join(figures))
 
 
@@ -289,11 +303,7 @@ def split_monitors(program, library):
         subprocess.run(["xrandr", "--setmonitor", "PROJ", "%d/338x%d/270+%d+0" % (HEAD + (HEAD[0],)), "none"],
                        check=True)
         wait_for(lambda: sorted(monitors()) == ["LAPTOP", "PROJ"], 30, "the two monitors")
-        manager = WindowManager()
-        run = RunningProgram(program, [library], test_project)
-        try:
-            run.open_first_recent()
-            keyboard_play(run)
+        with show_playing(program, library, server) as run:
             entries = adapter_entries(run)
             assert len(entries) == 2, "the entries: %s" % entries
             assert entries[0].startswith("LAPTOP %dx%d (" % HEAD), entries
@@ -306,13 +316,6 @@ def split_monitors(program, library):
             dialog = frame_geometry(run.dialog)
             assert covered == 0, "the output covers %d px of the main dialog at %s" % (covered, dialog)
             back_to_window(run)
-            close_saved(run)
-        except BaseException:
-            keep_for_failure(run, server)
-            raise
-        finally:
-            run.cleanup()
-            manager.stop()
     finally:
         server.end()
     print("ok: entries %s; Full on PROJ: window %s, %d green, the dialog at %s uncovered" %
@@ -320,16 +323,9 @@ def split_monitors(program, library):
 
 
 def unplug(program, library):
-    heads = VncHeads()
-    try:
-        assert heads.layout([LEFT, RIGHT]) == 0, "Xvnc refused two heads"
-        wait_for(lambda: sorted(monitors()) == ["VNC-0", "VNC-1"], 30, "two heads")
+    with two_heads() as heads:
         subprocess.run(["xrandr", "--output", "VNC-0", "--primary"], check=True)
-        manager = WindowManager()
-        run = RunningProgram(program, [library], test_project)
-        try:
-            run.open_first_recent()
-            keyboard_play(run)
+        with show_playing(program, library, heads.server) as run:
             text = choose_adapter(run, 1)
             assert text.startswith("VNC-1 "), text
             window = full_screen(run)
@@ -360,15 +356,6 @@ def unplug(program, library):
             place, inside = held_picture(window, RIGHT)
             assert place == RIGHT, "Full after the head came back covers %s" % (place,)
             back_to_window(run)
-            close_saved(run)
-        except BaseException:
-            keep_for_failure(run, heads.server)
-            raise
-        finally:
-            run.cleanup()
-            manager.stop()
-    finally:
-        heads.end()
     print("ok: VNC-1 removed, the dialog uncovered after %.2f s (%d px covered then), log: %r; %d green in the "
           "output area after; back again, Full: window %s, %d green" % (took, covered, told[0], played, place, inside))
 
