@@ -384,6 +384,13 @@ void Performer::RunPass() {
 }
 
 void Performer::EndPass(int /*state*/) {
+  // Long passes are kept in the log with their longest call: what a loaded
+  // machine makes of the show, short of stuck.
+  const uint32_t length = clock_() - passStartMs_.load();
+  if (length >= kLongPassMs)
+    sys::Log("Long render pass: %u ms, its longest patch call %u ms", static_cast<unsigned>(length),
+             static_cast<unsigned>(longestCallMs_));
+  longestCallMs_ = 0;
   // A pass that ends unstuck lets the watch tell of the next one that sticks.
   const uint64_t pass = passesEnded_.load();
   if (stuckSeen_.load() != pass) mayTell_.store(true);
@@ -521,6 +528,8 @@ Performer::PatchCallRecord::PatchCallRecord(Performer& performer, Plug* patch, i
 
 Performer::PatchCallRecord::~PatchCallRecord() {
   if (!recorded_) return;
+  performer_.longestCallMs_ =
+      std::max(performer_.longestCallMs_, performer_.clock_() - performer_.callStartMs_.load());
   performer_.callWrites_.fetch_add(1);
   performer_.callKind_.store(previousKind_);
   performer_.callNote_.store(previousNote_);

@@ -83,6 +83,8 @@ class Performer {
   static constexpr uint32_t kStuckPassMs = 10000;
   // How often the watch looks at the pass in progress.
   static constexpr uint32_t kWatchStepMs = 100;
+  // A pass this long is logged, with its longest call into a patch.
+  static constexpr uint32_t kLongPassMs = 1000;
   // How long a pass that ended waits for a registered user-interface wish.
   static constexpr uint32_t kHandOverMs = 500;
 
@@ -393,6 +395,7 @@ class Performer {
   std::atomic<int> callNote_{-1};
   std::atomic<uint32_t> callStartMs_{0};
   std::atomic<uint64_t> callWrites_{0};
+  uint32_t longestCallMs_ = 0;  // render thread only: in the pass in progress
   // The thread inside a frame, or none.
   std::atomic<std::thread::id> frameThread_{};
   std::atomic<std::thread::id> renderThread_{};
