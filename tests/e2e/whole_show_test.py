@@ -18,6 +18,7 @@ Usage: whole_show_test.py <lorvan-gpu> <Kestrix.so> <make_test_project> <leak su
 """
 import glob
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -255,6 +256,10 @@ def main():
         alarms = [line for line in run.log_lines()
                   if "not responding" in line or "Render thread stuck" in line or line.startswith("Plug-in Error")]
         assert not alarms, "the render thread was taken for a stuck one:\n%s" % "\n".join(alarms)
+        long_passes = [tuple(int(v) for v in re.findall(r"(\d+) ms", line))
+                       for line in run.log_lines() if line.startswith("Long render pass: ")]
+        print("passes of a second or more: %d; the longest %d ms; the longest patch call %d ms" %
+              (len(long_passes), max([p[0] for p in long_passes] or [0]), max([p[1] for p in long_passes] or [0])))
         print("ok: %d kinds played, recorded, played back, rendered (%d frames, %d drawn), saved, opened, "
               "closed with 0 in %.1f s" % (len(kinds), frames, drawn, took))
     except BaseException:
