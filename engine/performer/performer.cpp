@@ -428,28 +428,31 @@ Performer::PatchCall Performer::CallInProgress() const {
 Performer::Stuck Performer::StuckNow() const {
   Stuck stuck;
   if (!inPass_.load()) return stuck;
-  const uint32_t now = clock_();
+  // The clock is read after the starts: a call or pass begun meanwhile is
+  // never measured from before it began.
   for (;;) {
     const uint64_t before = callWrites_.load();
     const ClassId* kind = callKind_.load();
     const int note = callNote_.load();
     const uint32_t callStart = callStartMs_.load();
     if ((before & 1) != 0 || callWrites_.load() != before) continue;
-    if (kind != nullptr && now - callStart >= kStuckCallMs) {
+    const int32_t callMs = static_cast<int32_t>(clock_() - callStart);
+    if (kind != nullptr && callMs >= static_cast<int32_t>(kStuckCallMs)) {
       stuck.stuck = true;
       stuck.inPatch = true;
       stuck.kind = *kind;
       stuck.note = note;
-      stuck.forMs = now - callStart;
+      stuck.forMs = static_cast<uint32_t>(callMs);
       return stuck;
     }
     break;
   }
-  const uint32_t passMs = now - passStartMs_.load();
+  const uint32_t passStart = passStartMs_.load();
+  const int32_t passMs = static_cast<int32_t>(clock_() - passStart);
   // Read again: the pass may have ended while the call was looked at.
-  if (passMs >= kStuckPassMs && inPass_.load()) {
+  if (passMs >= static_cast<int32_t>(kStuckPassMs) && inPass_.load() && passStartMs_.load() == passStart) {
     stuck.stuck = true;
-    stuck.forMs = passMs;
+    stuck.forMs = static_cast<uint32_t>(passMs);
   }
   return stuck;
 }

@@ -78,9 +78,9 @@ class Performer {
   static constexpr uint32_t kStopWaitMs = 5000;
   // One call into a patch, and one whole pass, that has run this long counts
   // as stuck; healthy first drawings on a loaded machine take under 2 s, and
-  // whole passes of many of them about 4 s.
+  // whole passes of many of them, with no shader cache, close to 10 s.
   static constexpr uint32_t kStuckCallMs = 5000;
-  static constexpr uint32_t kStuckPassMs = 10000;
+  static constexpr uint32_t kStuckPassMs = 30000;
   // How often the watch looks at the pass in progress.
   static constexpr uint32_t kWatchStepMs = 100;
   // A pass this long is logged, with its longest call into a patch.
