@@ -116,6 +116,8 @@ bool Performer::Stop(uint32_t waitMs) {
   event_.Set();
   if (!thread_.Join(waitMs)) {
     sys::Log("Performer thread did not end within %u ms", static_cast<unsigned>(waitMs));
+    // Given up on: the way out never waits for its pass again.
+    abandoned_.store(true);
     StopWatch();
     return false;
   }
@@ -486,7 +488,7 @@ Performer::FrameHold Performer::HoldFrame() {
   // Registered before looking, and kept after a refusal: the pass in
   // progress, when it ends, waits for this thread to come for the lock.
   wish_.store(++wishes_);
-  if (stuckPass_.load() == passesEnded_.load()) {
+  if (stuckPass_.load() == passesEnded_.load() || abandoned_.load()) {
     // Still the pass that got stuck: no new wait for it.
     if (hold.try_lock()) stuckPass_.store(kNoStuckPass);
   } else {

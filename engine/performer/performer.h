@@ -77,9 +77,10 @@ class Performer {
   static constexpr int kNotes = 128;
   static constexpr uint32_t kStopWaitMs = 5000;
   // One call into a patch, and one whole pass, that has run this long counts
-  // as stuck; healthy first drawings on a loaded machine take under 2 s, and
-  // whole passes of many of them, with no shader cache, close to 10 s.
-  static constexpr uint32_t kStuckCallMs = 5000;
+  // as stuck. Healthy first drawings (shaders compiled with no cache) on a
+  // machine loaded several times over its cores took up to 6.6 s, and whole
+  // passes of many of them up to 14 s: the limits stand well above.
+  static constexpr uint32_t kStuckCallMs = 15000;
   static constexpr uint32_t kStuckPassMs = 30000;
   // How often the watch looks at the pass in progress.
   static constexpr uint32_t kWatchStepMs = 100;
@@ -372,6 +373,7 @@ class Performer {
   std::atomic<std::thread::id> userThread_{};
   std::atomic<uint64_t> passesEnded_{0};
   std::atomic<uint64_t> stuckPass_{kNoStuckPass};
+  std::atomic<bool> abandoned_{false};  // Stop gave up waiting for the render thread
   uint64_t wishes_ = 0;  // user-interface thread only
   std::atomic<uint64_t> wish_{0};
   std::function<void()> userWaiting_;

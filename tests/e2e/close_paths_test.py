@@ -177,7 +177,7 @@ def stuck_note(program, library, make_project, terminate=False):
         # Told once, by the program itself, naming the plug-in kind and the
         # note; the box leaves the keyboard where it was.
         focused = xdotool("getactivewindow").strip()
-        wait_for(lambda: windows_named("Plug-in Error"), 20, "the Plug-in Error box")
+        wait_for(lambda: windows_named("Plug-in Error"), 60, "the Plug-in Error box")
         assert xdotool("getactivewindow").strip() == focused, "the box took the focus"
         box = wait_window("Plug-in Error")
         told = [line for line in run.log_lines() if line.startswith("Plug-in Error: ")]

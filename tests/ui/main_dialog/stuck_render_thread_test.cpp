@@ -105,6 +105,10 @@ TEST_F(StuckRenderThreadTest, CommandsThatNeedAPassAreRefusedAndTheOthersRun) {
   }
   // No dialog asked for what a refused command would have done; the others ran.
   EXPECT_EQ(dialogs.calls, (std::vector<std::string>{"info", "list"}));
+  // Told by the Performer's watch, which looks a few times a second.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (reports.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(reports.load(), 1);
   // The pass is inside the patch, which is still there, unreleased.
   EXPECT_EQ(Current(), performance);
