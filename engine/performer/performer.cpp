@@ -339,7 +339,7 @@ void Performer::RunPass() {
     }
     // The pause after presenting is the user interface's moment to take the
     // frame lock (to write the state, to end notes): it is not held through it.
-    EndPass(state);
+    EndPass();
     frame.unlock();
     sys::Sleep(kPresentPauseMs);
   } else if (state == PlayingCapture) {
@@ -371,21 +371,21 @@ void Performer::RunPass() {
       const uint32_t startMs = playbackStartMs_;
       const double dueMs = playbackClock_;
       const double stepMs = frameStep_;
-      EndPass(state);
+      EndPass();
       frame.unlock();
       WaitForPlaybackClock(startMs, dueMs, stepMs);
     } else if (framesEnded_) {
       // An ended render waits for the main dialog's stop, which takes the
       // frame lock: passes that write nothing must not keep it from it.
-      EndPass(state);
+      EndPass();
       frame.unlock();
       sys::Sleep(kPresentPauseMs);
     }
   }
-  if (frame.owns_lock()) EndPass(state);
+  if (frame.owns_lock()) EndPass();
 }
 
-void Performer::EndPass(int /*state*/) {
+void Performer::EndPass() {
   // Long passes are kept in the log with their longest call: what a loaded
   // machine makes of the show, short of stuck.
   const uint32_t length = clock_() - passStartMs_.load();

@@ -300,9 +300,9 @@ class Performer {
   // The watch thread: looks at the pass in progress until Stop.
   void Watch();
   void StopWatch();
-  // Under the frame lock, as a pass begun in `state` lets it go: the pass is
-  // counted and timed.
-  void EndPass(int state);
+  // Under the frame lock, as a pass lets it go: the pass is counted, a long
+  // one logged, and the watch may tell again after an unstuck one.
+  void EndPass();
   // Marks the render thread's call into a patch for the whole scope, so a
   // pass that never returns from it can be told by patch and note.
   class PatchCallRecord {

@@ -50,7 +50,9 @@
 //                  locks (a buffer filled and handed back), then
 //                  AudioInput::audioLock_ (the buffer lists), the
 //                  sound-mixer lock, ServoPort::users_ then ServoPort::lock_ (users; the
-//                  queue), TitleView::imageMutex_ (the title frame), the
+//                  queue), the MIDI device listing's lock then its JACK
+//                  listing's (the listing thread calls the server holding
+//                  neither), TitleView::imageMutex_ (the title frame), the
 //                  window posting lock (PostMessageEvent), sys::LogFile's
 //                  lock (one line at a time).
 //
