@@ -60,7 +60,9 @@ def windows_named(name):
     return [int(w) for w in found.stdout.split()]
 
 
-def wait_window(name, timeout=15):
+def wait_window(name, timeout=60):
+    # A command waits for the pass in progress before its window opens, and
+    # a pass of first drawings on a loaded machine can take many seconds.
     wait_for(lambda: windows_named(name), timeout, "the window " + name)
     window = windows_named(name)[0]
     xdotool("windowactivate", "--sync", window)
