@@ -461,6 +461,7 @@ Performer::Stuck Performer::StuckNow() const {
 
 bool Performer::WaitForPass() {
   // However long the pass runs: only the stuck rule refuses.
+  const uint32_t since = sys::TimeMs();
   bool waited = false;
   bool entered = false;
   for (;;) {
@@ -479,6 +480,8 @@ bool Performer::WaitForPass() {
     if (userWaiting_) userWaiting_();
   }
   if (waited && userWaitDone_) userWaitDone_();
+  if (const uint32_t took = sys::TimeMs() - since; took >= kLongPassMs)
+    sys::Log("The user interface waited %u ms for a pass", static_cast<unsigned>(took));
   return entered;
 }
 

@@ -267,6 +267,9 @@ def main():
         # the report tells why.
         if run and run.process.poll() is not None:
             print("the program ended with %s" % run.process.returncode)
+        elif run and os.environ.get("LV_E2E_GDB"):
+            # Where each of the program's threads stood when the show failed.
+            subprocess.run(["gdb", "-p", str(run.process.pid), "-batch", "-ex", "thread apply all bt 30"])
         print(sanitizer_reports(reports) or "no sanitizer report")
         raise
     finally:
