@@ -3,6 +3,7 @@
 // changes change nothing, and the watch tells the user once, naming the
 // patch; while a slow but healthy render thread is never taken for a stuck
 // one: the user interface waits for its passes and gets in between two.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -11,7 +12,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-#include <algorithm>
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <chrono>
-#include <thread>
 #include <QScrollBar>
 #include <QTest>
 #include <QWidget>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chunk_list.h"
