@@ -13,8 +13,10 @@ MidiClass::~MidiClass() { Close(); }
 void MidiClass::Init() {
   sys::Log("MidiClass::Init");
   names_.clear();
+  notAnswering_.clear();
   if (system_) {
     for (std::string name : system_->DeviceNames()) names_.push_back(std::move(name));
+    notAnswering_ = system_->ServersNotAnswering();
   }
   sys::Log("NumDevs : %d", Count());
   if (!system_ || names_.empty()) sys::Log("No MIDI input devices");

@@ -29,6 +29,9 @@ class MidiClass {
   // Lists the devices again (whole names, however long), logging each.
   void Init();
   int Count() const { return static_cast<int>(names_.size()); }
+  // The sound servers ("JACK") whose devices the last Init left out: they did
+  // not answer within the listing's bound.
+  const std::vector<std::string>& ServersNotAnswering() const { return notAnswering_; }
   const std::string& DeviceName(int index) const { return names_[static_cast<size_t>(index)]; }
   // The first device whose name equals `name` ignoring case; else, for a
   // name of the old cut length, the one device whose name begins with it;
@@ -58,6 +61,7 @@ class MidiClass {
  private:
   std::unique_ptr<midi::InputSystem> system_;
   std::vector<std::string> names_;
+  std::vector<std::string> notAnswering_;
   std::unique_ptr<midi::InputPort> port_;
   Performer* performer_ = nullptr;
   std::function<void(const std::string&)> lostHandler_;

@@ -1,6 +1,7 @@
 #include "performer/performer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 
@@ -25,7 +26,7 @@ constexpr uint32_t kPresentPauseMs = 3;
 // user-interface thread has taken it.
 constexpr uint32_t kLetInStepMs = 1;
 // The user-interface thread's wait for the frame lock looks again at the
-// render thread's pace this often.
+// stuck rule, and lets the user interface paint, this often.
 constexpr uint32_t kWaitSliceMs = 50;
 // Keeps one wait within the event's range at an absurdly low frame rate.
 constexpr double kLongestPlaybackWaitMs = 86400000.0;
@@ -42,6 +43,7 @@ Performer::Performer(Clock clock) : clock_(clock != nullptr ? clock : sys::TimeM
 Performer::~Performer() {
   running_.store(0);
   event_.Set();
+  StopWatch();
   if (!thread_.Join(kStopWaitMs)) {
     // The render thread may still be inside a pass: leave it what it uses.
     (void)activeNotes_.release();
@@ -59,7 +61,44 @@ bool Performer::Start() {
     running_.store(0);
     return false;
   }
+  if (!watch_.joinable()) {
+    {
+      std::lock_guard lock(watchMutex_);
+      watchStop_ = false;
+    }
+    watch_ = std::thread([this] { Watch(); });
+  }
   return true;
+}
+
+void Performer::StopWatch() {
+  {
+    std::lock_guard lock(watchMutex_);
+    watchStop_ = true;
+  }
+  watchWake_.notify_all();
+  if (watch_.joinable()) watch_.join();
+}
+
+void Performer::Watch() {
+  std::unique_lock lock(watchMutex_);
+  while (!watchWake_.wait_for(lock, std::chrono::milliseconds(kWatchStepMs), [this] { return watchStop_; })) {
+    const Stuck stuck = StuckNow();
+    if (!stuck.stuck) continue;
+    const uint64_t pass = passesEnded_.load();
+    if (stuckSeen_.exchange(pass) == pass) continue;  // this pass was told of, or not to be told
+    if (!mayTell_.exchange(false)) continue;
+    if (stuck.inPatch)
+      sys::Log("Render thread stuck: a patch has not returned from note %d for %u ms", stuck.note,
+               static_cast<unsigned>(stuck.forMs));
+    else
+      sys::Log("Render thread stuck: a pass has not ended for %u ms", static_cast<unsigned>(stuck.forMs));
+    if (stuckReport_) {
+      lock.unlock();
+      stuckReport_(stuck);
+      lock.lock();
+    }
+  }
 }
 
 uint32_t Performer::ThreadProc(Performer* performer) {
@@ -77,8 +116,12 @@ bool Performer::Stop(uint32_t waitMs) {
   event_.Set();
   if (!thread_.Join(waitMs)) {
     sys::Log("Performer thread did not end within %u ms", static_cast<unsigned>(waitMs));
+    // Given up on: the way out never waits for its pass again.
+    abandoned_.store(true);
+    StopWatch();
     return false;
   }
+  StopWatch();
   // Every channel, not just the played ones: a windowed display switch gives
   // banks to all sixteen.
   for (uint8_t channel = 0; channel < kChannels; ++channel) SetChannelBank(channel, nullptr);
@@ -107,7 +150,8 @@ void Performer::PushMidi(const MidiEvent& event) {
     if (read != drainedAt) {
       drainedAt = read;
       sinceMs = sys::TimeMs();
-    } else if (stalledAt_.load() == read || NotResponding() || sys::TimeMs() - sinceMs >= kUserWaitMs) {
+    } else if (stalledAt_.load() == read || NotResponding() || StuckNow().stuck ||
+               sys::TimeMs() - sinceMs >= kStuckPassMs) {
       // No pass drains the ring: a key played or the MIDI input's delivery
       // thread does not wait for one that may never come (the input could
       // not be closed while it waits).
@@ -235,7 +279,8 @@ void Performer::RunPass() {
   }
   LetUserInterfaceIn();
   std::unique_lock<sys::CriticalSection> frame(frameLock_);
-  passStartMs_.store(sys::TimeMs());
+  passStartMs_.store(clock_());
+  inPass_.store(true);
   // Other threads write the state only between passes, so the state a pass
   // began in decides whether it begins and ends a frame.
   const int state = state_.load();
@@ -294,7 +339,7 @@ void Performer::RunPass() {
     }
     // The pause after presenting is the user interface's moment to take the
     // frame lock (to write the state, to end notes): it is not held through it.
-    EndPass(state);
+    EndPass();
     frame.unlock();
     sys::Sleep(kPresentPauseMs);
   } else if (state == PlayingCapture) {
@@ -326,40 +371,32 @@ void Performer::RunPass() {
       const uint32_t startMs = playbackStartMs_;
       const double dueMs = playbackClock_;
       const double stepMs = frameStep_;
-      EndPass(state);
+      EndPass();
       frame.unlock();
       WaitForPlaybackClock(startMs, dueMs, stepMs);
     } else if (framesEnded_) {
       // An ended render waits for the main dialog's stop, which takes the
       // frame lock: passes that write nothing must not keep it from it.
-      EndPass(state);
+      EndPass();
       frame.unlock();
       sys::Sleep(kPresentPauseMs);
     }
   }
-  if (frame.owns_lock()) EndPass(state);
+  if (frame.owns_lock()) EndPass();
 }
 
-void Performer::EndPass(int state) {
-  const uint32_t now = sys::TimeMs();
-  const uint32_t length = now - passStartMs_.load();
-  // A quick pass that draws no notes (a dialog open, a switch halted) says
-  // nothing of how long the patches take: neither pace nor recovery.
-  if (!IsDrawingState(state) && length < kUserWaitMs) {
-    passesEnded_.fetch_add(1);
-    return;
-  }
-  passLengths_[nextPassLength_] = length;
-  nextPassLength_ = (nextPassLength_ + 1) % kPacePasses;
-  recentPassMs_.store(*std::max_element(passLengths_.begin(), passLengths_.end()));
-  if (length >= kUserWaitMs) {
-    lastSlowEndMs_ = now;
-    slow_.store(true);
-  } else if (slow_.load() && now - lastSlowEndMs_ >= kUserWaitMs) {
-    // Quick again for a while, not for one pass between slow ones.
-    slow_.store(false);
-    recoveries_.fetch_add(1);
-  }
+void Performer::EndPass() {
+  // Long passes are kept in the log with their longest call: what a loaded
+  // machine makes of the show, short of stuck.
+  const uint32_t length = clock_() - passStartMs_.load();
+  if (length >= kLongPassMs)
+    sys::Log("Long render pass: %u ms, its longest patch call %u ms", static_cast<unsigned>(length),
+             static_cast<unsigned>(longestCallMs_));
+  longestCallMs_ = 0;
+  // A pass that ends unstuck lets the watch tell of the next one that sticks.
+  const uint64_t pass = passesEnded_.load();
+  if (stuckSeen_.load() != pass) mayTell_.store(true);
+  inPass_.store(false);
   passesEnded_.fetch_add(1);
 }
 
@@ -382,18 +419,70 @@ void Performer::LetUserInterfaceIn() {
   }
 }
 
-bool Performer::WaitForPass() {
-  const uint32_t since = sys::TimeMs();
+Performer::PatchCall Performer::CallInProgress() const {
   for (;;) {
-    const uint32_t now = sys::TimeMs();
-    const uint32_t waited = now - since;
-    // Judged by the pass in progress against the render thread's own pace,
-    // not by a fixed time: a pass slower than a second ends too.
-    const uint32_t allowed = std::min(recentPassMs_.load() + kUserWaitMs, kLongestUserWaitMs);
-    const bool overdue = now - passStartMs_.load() >= allowed;
-    if (waited >= kLongestUserWaitMs || (waited >= kUserWaitMs && overdue)) return frameLock_.try_lock();
-    if (frameLock_.TryEnterFor(kWaitSliceMs)) return true;
+    const uint64_t before = callWrites_.load();
+    const PatchCall call{callKind_.load(), callNote_.load()};
+    if ((before & 1) == 0 && callWrites_.load() == before) return call;
   }
+}
+
+Performer::Stuck Performer::StuckNow() const {
+  Stuck stuck;
+  if (!inPass_.load()) return stuck;
+  // The clock is read after the starts: a call or pass begun meanwhile is
+  // never measured from before it began.
+  for (;;) {
+    const uint64_t before = callWrites_.load();
+    const ClassId* kind = callKind_.load();
+    const int note = callNote_.load();
+    const uint32_t callStart = callStartMs_.load();
+    if ((before & 1) != 0 || callWrites_.load() != before) continue;
+    const int32_t callMs = static_cast<int32_t>(clock_() - callStart);
+    if (kind != nullptr && callMs >= static_cast<int32_t>(kStuckCallMs)) {
+      stuck.stuck = true;
+      stuck.inPatch = true;
+      stuck.kind = *kind;
+      stuck.note = note;
+      stuck.forMs = static_cast<uint32_t>(callMs);
+      return stuck;
+    }
+    break;
+  }
+  const uint32_t passStart = passStartMs_.load();
+  const int32_t passMs = static_cast<int32_t>(clock_() - passStart);
+  // Read again: the pass may have ended while the call was looked at.
+  if (passMs >= static_cast<int32_t>(kStuckPassMs) && inPass_.load() && passStartMs_.load() == passStart) {
+    stuck.stuck = true;
+    stuck.forMs = static_cast<uint32_t>(passMs);
+  }
+  return stuck;
+}
+
+bool Performer::WaitForPass() {
+  // However long the pass runs: only the stuck rule refuses.
+  const uint32_t since = sys::TimeMs();
+  bool waited = false;
+  bool entered = false;
+  for (;;) {
+    if (frameLock_.TryEnterFor(kWaitSliceMs)) {
+      entered = true;
+      break;
+    }
+    if (StuckNow().stuck) {
+      entered = frameLock_.try_lock();
+      break;
+    }
+    // A take made meanwhile (the user interface paints and answers while it
+    // waits) got its wish and cleared it: this one asks again.
+    if (wish_.load() == 0) wish_.store(++wishes_);
+    waited = true;
+    if (userWaiting_) userWaiting_();
+  }
+  if (waited && userWaitDone_) userWaitDone_();
+  if (const uint32_t took = sys::TimeMs() - since; took >= kLongPassMs)
+    sys::Log("The user interface waited %u ms for a pass", static_cast<unsigned>(took));
+  return entered;
 }
 
 Performer::FrameHold Performer::HoldFrame() {
@@ -402,16 +491,15 @@ Performer::FrameHold Performer::HoldFrame() {
   // Registered before looking, and kept after a refusal: the pass in
   // progress, when it ends, waits for this thread to come for the lock.
   wish_.store(++wishes_);
-  const uint64_t passes = passesEnded_.load();
-  if (stuckPass_.load() == passes) {
-    // Still the pass that did not end: no new wait for it.
+  if (stuckPass_.load() == passesEnded_.load() || abandoned_.load()) {
+    // Still the pass that got stuck: no new wait for it.
     if (hold.try_lock()) stuckPass_.store(kNoStuckPass);
   } else {
     stuckPass_.store(kNoStuckPass);
     if (WaitForPass()) {
       hold = FrameHold(frameLock_, std::adopt_lock);
-    } else if (passesEnded_.load() == passes) {
-      stuckPass_.store(passes);
+    } else {
+      stuckPass_.store(passesEnded_.load());
     }
   }
   if (hold.owns_lock()) {
@@ -421,27 +509,40 @@ Performer::FrameHold Performer::HoldFrame() {
   const PatchCall call = CallInProgress();
   sys::Log("Render thread not responding (%s, note %d): the change that needs it is refused",
            call.kind != nullptr ? "in a patch" : "outside a patch", call.note);
-  // Told once for a stuck or slow render thread, and again only once it has
-  // been quick again since.
-  const uint64_t recoveries = recoveries_.load();
-  if (stuckPass_.load() == passes && toldAtRecovery_ != recoveries) {
-    toldAtRecovery_ = recoveries;
-    if (notRespondingReport_) notRespondingReport_();
-  }
+  return hold;
+}
+
+Performer::FrameHold Performer::TryHoldFrame() {
+  FrameHold hold(frameLock_, std::try_to_lock);
+  if (userThread_.load() != std::this_thread::get_id()) return hold;
+  // A miss leaves a wish: the pass in progress, when it ends, waits for the
+  // next try.
+  wish_.store(hold.owns_lock() ? 0 : ++wishes_);
+  if (hold.owns_lock() && stuckPass_.load() != kNoStuckPass) stuckPass_.store(kNoStuckPass);
   return hold;
 }
 
 Performer::PatchCallRecord::PatchCallRecord(Performer& performer, Plug* patch, int note) : performer_(performer) {
   if (patch == nullptr || performer_.renderThread_.load() != std::this_thread::get_id()) return;
   recorded_ = true;
-  previousKind_ = performer_.callKind_.exchange(patch->GetClassId());
+  const ClassId* kind = patch->GetClassId();
+  const uint32_t now = performer_.clock_();
+  performer_.callWrites_.fetch_add(1);
+  previousKind_ = performer_.callKind_.exchange(kind);
   previousNote_ = performer_.callNote_.exchange(note);
+  previousStartMs_ = performer_.callStartMs_.exchange(now);
+  performer_.callWrites_.fetch_add(1);
 }
 
 Performer::PatchCallRecord::~PatchCallRecord() {
   if (!recorded_) return;
+  performer_.longestCallMs_ =
+      std::max(performer_.longestCallMs_, performer_.clock_() - performer_.callStartMs_.load());
+  performer_.callWrites_.fetch_add(1);
   performer_.callKind_.store(previousKind_);
   performer_.callNote_.store(previousNote_);
+  performer_.callStartMs_.store(previousStartMs_);
+  performer_.callWrites_.fetch_add(1);
 }
 
 bool Performer::NotResponding() const {

@@ -16,29 +16,32 @@
 // patch's NoteOff makes device calls. The program's whole order, with the locks
 // of the other threads that meet the device, is in platform/gfx/device_lock.h.
 //
-// The user-interface thread never waits for a pass without end: a plug-in may
-// never return from one. Its takes of the frame lock (HoldFrame, and every
-// call below that takes the lock) are handed over fairly and bounded:
-//   - It registers a wish for the lock. When a pass ends with a wish
+// A pass that runs long is not a stuck one: drawing a kind for the first
+// time can take seconds on a loaded machine. The render thread counts as
+// stuck only when one call into a patch has not returned for kStuckCallMs,
+// or a whole pass has not ended for kStuckPassMs (a wait outside patches).
+//   - A watch thread looks at the pass in progress and tells the user once
+//     (SetStuckReport) of the call that is stuck, whatever the user does;
+//     again only after a pass has ended without being stuck.
+//   - The user-interface thread's takes of the frame lock (HoldFrame, and
+//     every call below that takes the lock) wait for the pass in progress,
+//     however long it runs, and are refused only once it is stuck; while
+//     they wait the user interface goes on painting (SetUserWait). Refused,
+//     the call answers false and changes nothing, and later takes only try
+//     the lock until that pass ends.
+//   - Takes that the program makes by itself (TryHoldFrame) never wait: they
+//     try, and their caller tries again after the pass in progress.
+//   - Each take registers a wish for the lock. When a pass ends with a wish
 //     registered, the next pass waits for that thread to take the lock (and
-//     so to let it go) before it takes it, so a slow render thread lets the
-//     user interface in between two passes however long each one is. A wish
-//     whose thread does not come for it within kHandOverMs is dropped, so a
-//     user interface that went elsewhere does not stop the show. The wait is
-//     made holding no lock, so the order above is untouched.
-//   - It waits at least kUserWaitMs, and on while the pass in progress has
-//     run less than kUserWaitMs longer than the longest of the last passes
-//     (never longer than kLongestUserWaitMs in all): a pass is taken for stuck
-//     by its not ending, measured against the render thread's own pace.
-//   - Refused, the call answers false and changes nothing; the render thread
-//     counts as not responding until that pass ends, and later takes meanwhile
-//     only try the lock, their wish still registered, so the first one after
-//     the pass ended gets in. The user is told at the first refusal, and again
-//     only after the passes that draw notes have run quicker than kUserWaitMs
-//     for kUserWaitMs.
+//     so to let it go) before it takes it, so the user interface gets in
+//     between two passes however long each one is. A wish whose thread does
+//     not come for it within kHandOverMs is dropped, so a user interface that
+//     went elsewhere does not stop the show. The wait is made holding no
+//     lock, so the order above is untouched.
 // Other threads wait as before.
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,13 +76,16 @@ class Performer {
   static constexpr int kChannels = 16;
   static constexpr int kNotes = 128;
   static constexpr uint32_t kStopWaitMs = 5000;
-  // How long the user-interface thread waits at least for the pass in
-  // progress, how much longer than the render thread's recent passes that
-  // pass may run before it counts as stuck, and the pass length past which
-  // the render thread counts as slow.
-  static constexpr uint32_t kUserWaitMs = 1000;
-  // The longest the user-interface thread waits for one take of the frame lock.
-  static constexpr uint32_t kLongestUserWaitMs = 4000;
+  // One call into a patch, and one whole pass, that has run this long counts
+  // as stuck. Healthy first drawings (shaders compiled with no cache) on a
+  // machine loaded several times over its cores took up to 6.6 s, and whole
+  // passes of many of them up to 14 s: the limits stand well above.
+  static constexpr uint32_t kStuckCallMs = 15000;
+  static constexpr uint32_t kStuckPassMs = 30000;
+  // How often the watch looks at the pass in progress.
+  static constexpr uint32_t kWatchStepMs = 100;
+  // A pass this long is logged, with its longest call into a patch.
+  static constexpr uint32_t kLongPassMs = 1000;
   // How long a pass that ended waits for a registered user-interface wish.
   static constexpr uint32_t kHandOverMs = 500;
 
@@ -111,9 +117,9 @@ class Performer {
 
   // --- Producers (any thread) ---------------------------------------------
   // Queues the event; waits while the ring is full and passes drain it. The
-  // event is dropped (and logged) once the render thread counts as not
-  // responding, or when no pass has taken anything from the ring for
-  // kUserWaitMs (later events at once until a pass drains it): a producer
+  // event is dropped (and logged) once the render thread is stuck or counts
+  // as not responding, or when no pass has taken anything from the ring for
+  // kStuckPassMs (later events at once until a pass drains it): a producer
   // never waits on a stuck pass for good. While
   // recording, the event goes to the capture file first, stamped with the
   // system clock so that one recording never mixes two clocks.
@@ -122,32 +128,51 @@ class Performer {
   bool TryPushMidi(const MidiEvent& event);
 
   // --- The user interface's waits for a pass -------------------------------
-  // The thread whose takes of the frame lock are bounded by kUserWaitMs.
+  // The thread whose takes of the frame lock are bounded by the stuck rule.
   void SetUserInterfaceThread(std::thread::id thread) { userThread_.store(thread); }
   // The frame lock, for an action that changes what passes read. On the
   // user-interface thread the hold is empty (the action must be refused) when
-  // the pass in progress did not end in its time (see above), or still has
-  // not ended since a wait for it was refused. Other threads wait for it.
+  // the pass in progress got stuck while it waited, or still has not ended
+  // since a wait for it was refused. Other threads wait for it.
   using FrameHold = std::unique_lock<sys::CriticalSection>;
   FrameHold HoldFrame();
+  // The frame lock when it is free now; never waits, refuses or reports. On
+  // the user-interface thread an empty hold leaves a wish registered, so the
+  // next try after the pass in progress ends gets in.
+  FrameHold TryHoldFrame();
   // A wait for the frame lock was refused and the pass it waited for has not
   // ended since.
   bool NotResponding() const;
-  // A pass has lasted kUserWaitMs or more, and the passes that draw notes
-  // have not yet run quicker than that for kUserWaitMs since: a refusal now
-  // tells nobody again.
-  bool Slow() const { return slow_.load(); }
   // Where the render thread is calling a patch: the patch's kind and the note
-  // it plays (-1: a knob write, no note), or no kind outside such a call.
+  // it plays (-1: a knob write or a bank switch without note), or no kind
+  // outside such a call.
   struct PatchCall {
     const ClassId* kind = nullptr;
     int note = -1;
   };
-  PatchCall CallInProgress() const { return {callKind_.load(), callNote_.load()}; }
-  // Runs on the refused thread at the first refusal of a pass that does not
-  // end, to tell the user once; again only once the render thread has been
-  // quick again since (not Slow()).
-  void SetNotRespondingReport(std::function<void()> report) { notRespondingReport_ = std::move(report); }
+  PatchCall CallInProgress() const;
+  // The pass in progress judged by the stuck rule. `kind` is a copy: the
+  // patch's library may go while the report travels.
+  struct Stuck {
+    bool stuck = false;
+    bool inPatch = false;  // one call into a patch has not returned
+    ClassId kind{};
+    int note = -1;
+    uint32_t forMs = 0;  // how long the call (or the pass, outside patches) has run
+  };
+  Stuck StuckNow() const;
+  // Runs on the watch thread, once for a pass that gets stuck, to tell the
+  // user; again only after a pass ended without getting stuck. Set before
+  // Start.
+  void SetStuckReport(std::function<void(const Stuck&)> report) { stuckReport_ = std::move(report); }
+  // Run on the user-interface thread while a take of the frame lock waits for
+  // a pass: `waiting` between the slices of the wait (the user interface
+  // paints and answers, without the user's input), `done` once after a wait
+  // that called it.
+  void SetUserWait(std::function<void()> waiting, std::function<void()> done) {
+    userWaiting_ = std::move(waiting);
+    userWaitDone_ = std::move(done);
+  }
 
   // --- Knob turns and binding changes (any thread) -------------------------
   // Hands the change to the render thread, which makes it at the start of
@@ -272,9 +297,12 @@ class Performer {
   // The user-interface thread's wait for the frame lock (see the top); true
   // when entered.
   bool WaitForPass();
-  // Under the frame lock, as a pass begun in `state` lets it go: the pass is
-  // counted and timed.
-  void EndPass(int state);
+  // The watch thread: looks at the pass in progress until Stop.
+  void Watch();
+  void StopWatch();
+  // Under the frame lock, as a pass lets it go: the pass is counted, a long
+  // one logged, and the watch may tell again after an unstuck one.
+  void EndPass();
   // Marks the render thread's call into a patch for the whole scope, so a
   // pass that never returns from it can be told by patch and note.
   class PatchCallRecord {
@@ -289,6 +317,7 @@ class Performer {
     bool recorded_ = false;
     const ClassId* previousKind_ = nullptr;
     int previousNote_ = -1;
+    uint32_t previousStartMs_ = 0;
   };
   void Post(MessageWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
   // Holds the frame lock while notes end; see the lock order above.
@@ -338,32 +367,37 @@ class Performer {
   // Under the frame lock: the render thread's passes, or a NoteEndScope.
   int currentTarget_ = -1;
   // The user interface's waits: passes ended (counted as each lets the frame
-  // lock go), the count a refused wait found (kNoStuckPass: none), the
-  // recoveries counted when last told (user-interface thread only), and the
+  // lock go), the count a refused wait found (kNoStuckPass: none), and the
   // registered wish (0: none; each take registers a new number).
   static constexpr uint64_t kNoStuckPass = UINT64_MAX;
   std::atomic<std::thread::id> userThread_{};
   std::atomic<uint64_t> passesEnded_{0};
   std::atomic<uint64_t> stuckPass_{kNoStuckPass};
-  uint64_t toldAtRecovery_ = kNoStuckPass;
+  std::atomic<bool> abandoned_{false};  // Stop gave up waiting for the render thread
   uint64_t wishes_ = 0;  // user-interface thread only
   std::atomic<uint64_t> wish_{0};
-  // The render thread's pace: when the pass in progress took the frame lock
-  // (sys::TimeMs), the longest of the last passes, whether it is slow, and
-  // how often it has become quick again after being slow.
-  static constexpr size_t kPacePasses = 4;
+  std::function<void()> userWaiting_;
+  std::function<void()> userWaitDone_;
+  // The pass in progress (clock_ times): whether one holds the frame lock
+  // and when it took it.
+  std::atomic<bool> inPass_{false};
   std::atomic<uint32_t> passStartMs_{0};
-  std::atomic<uint32_t> recentPassMs_{0};
-  std::atomic<bool> slow_{false};
-  std::atomic<uint64_t> recoveries_{0};
-  // Under the frame lock, written as a pass ends.
-  std::array<uint32_t, kPacePasses> passLengths_{};
-  size_t nextPassLength_ = 0;
-  uint32_t lastSlowEndMs_ = 0;
-  std::function<void()> notRespondingReport_;
-  // Written by the render thread around its calls into patches.
+  // The watch: the report, whether it may tell (a pass ended unstuck since it
+  // last told), the pass it last found stuck, and its stop.
+  std::function<void(const Stuck&)> stuckReport_;
+  std::atomic<bool> mayTell_{true};
+  std::atomic<uint64_t> stuckSeen_{kNoStuckPass};
+  std::thread watch_;
+  std::mutex watchMutex_;
+  std::condition_variable watchWake_;
+  bool watchStop_ = false;
+  // Written by the render thread around its calls into patches; the count
+  // changes before and after each write, so a reader sees one call whole.
   std::atomic<const ClassId*> callKind_{nullptr};
   std::atomic<int> callNote_{-1};
+  std::atomic<uint32_t> callStartMs_{0};
+  std::atomic<uint64_t> callWrites_{0};
+  uint32_t longestCallMs_ = 0;  // render thread only: in the pass in progress
   // The thread inside a frame, or none.
   std::atomic<std::thread::id> frameThread_{};
   std::atomic<std::thread::id> renderThread_{};

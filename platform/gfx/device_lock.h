@@ -16,11 +16,14 @@
 //                  The user-interface thread's takes (Performer::HoldFrame
 //                  and the Performer's calls) are handed over: a pass that
 //                  ends lets it in before the next pass begins, however
-//                  slow the passes; and bounded, since a pass stuck in a
-//                  plug-in never lets it go: once the pass in progress has
-//                  run past the render thread's pace (Performer::kUserWaitMs
-//                  beyond its recent passes) the action is refused, and
-//                  refused at once until that pass ends. Its other takes (a project's LFOs
+//                  slow the passes. They wait for the pass in progress
+//                  however long it runs, painting meanwhile (a busy wait's
+//                  slice runs holding no lock), and are refused only once
+//                  it is stuck (one call into a patch past
+//                  Performer::kStuckCallMs, or the pass past
+//                  Performer::kStuckPassMs), then at once until that pass
+//                  ends. Takes the program makes by itself
+//                  (Performer::TryHoldFrame) never wait. Its other takes (a project's LFOs
 //                  and capture and sampler sections read in, capture surfaces
 //                  released and restored by a display switch) come only after
 //                  the state write that halted the passes.
@@ -47,7 +50,9 @@
 //                  locks (a buffer filled and handed back), then
 //                  AudioInput::audioLock_ (the buffer lists), the
 //                  sound-mixer lock, ServoPort::users_ then ServoPort::lock_ (users; the
-//                  queue), TitleView::imageMutex_ (the title frame), the
+//                  queue), the MIDI device listing's lock then its JACK
+//                  listing's (the listing thread calls the server holding
+//                  neither), TitleView::imageMutex_ (the title frame), the
 //                  window posting lock (PostMessageEvent), sys::LogFile's
 //                  lock (one line at a time).
 //
@@ -76,9 +81,13 @@
 //     writer (its queue lock) may be joined under the frame lock; the render
 //     thread only queues message boxes.
 //   - The MIDI input's delivery thread holds its hand-over's delivery lock
-//     while it waits for room in the ring (a wait that ends once no pass has
-//     drained the ring for Performer::kUserWaitMs): the input is stopped and
-//     closed only by a thread holding no lock above.
+//     while it waits for room in the ring (a wait that ends once the render
+//     thread is stuck, or no pass has drained the ring for
+//     Performer::kStuckPassMs): the input is stopped and closed only by a
+//     thread holding no lock above.
+//   - The Performer's watch thread takes only its own watch lock (a leaf,
+//     held for its sleep between looks, never while it reports) and the
+//     log's and posting locks; Performer::Stop joins it holding no lock.
 #include <mutex>
 #include <thread>
 

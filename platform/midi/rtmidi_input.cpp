@@ -2,6 +2,13 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 #include "platform/jack/bounded_close.h"
 #include "platform/jack/server_probe.h"
 #include "platform/jack/server_watch.h"
@@ -14,6 +21,10 @@ namespace midi {
 namespace {
 
 constexpr const char* kClientName = "Lorvan GPU";
+// How long a listing waits for the JACK server. A server that is stopped (by
+// a debugger, or a driver that hangs) answers nothing for as long as it stays
+// stopped; the user interface that asked must not wait with it.
+constexpr std::chrono::milliseconds kJackListWait{1000};
 
 // Probing an API that is absent makes the libraries print to the console,
 // so each is only asked for when its system is there.
@@ -129,17 +140,85 @@ class RtMidiInputPort final : public InputPort {
   uint64_t lostTicket_ = 0;
 };
 
+void AddPorts(RtMidi::Api api, std::vector<Device>& devices) {
+  std::string reason;
+  try {
+    RtMidiIn lister(api, kClientName);
+    lister.setErrorCallback(&KeepError, &reason);
+    const unsigned count = lister.getPortCount();
+    for (unsigned i = 0; i < count; ++i) {
+      std::string portName = lister.getPortName(i);
+      if (!portName.empty()) devices.push_back({api, portName, DeviceNameFromPort(portName)});
+    }
+  } catch (const RtMidiError&) {
+    // A MIDI system that can't be reached has no devices.
+  }
+}
+
+// The JACK server's MIDI ports, asked for on a thread of its own and waited
+// for within kJackListWait; nothing when the server did not answer in time.
+// A listing left waiting for its server goes on by itself (it owns what it
+// touches) and is not asked again while it waits: its late answer is dropped.
+class JackListing {
+ public:
+  std::optional<std::vector<Device>> List() {
+    std::shared_ptr<Shared> shared;
+    {
+      std::lock_guard lock(mutex_);
+      if (waiting_ && !waiting_->Done()) return std::nullopt;
+      waiting_ = std::make_shared<Shared>();
+      shared = waiting_;
+    }
+    std::thread([shared] {
+      std::vector<Device> found;
+      if (jack::ServerAnswers()) AddPorts(RtMidi::UNIX_JACK, found);
+      std::lock_guard lock(shared->mutex);
+      shared->devices = std::move(found);
+      shared->done = true;
+      shared->answered.notify_all();
+    }).detach();
+    std::unique_lock lock(shared->mutex);
+    if (!shared->answered.wait_for(lock, kJackListWait, [&shared] { return shared->done; })) return std::nullopt;
+    return std::move(shared->devices);
+  }
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    std::vector<Device> devices;
+    bool Done() {
+      std::lock_guard lock(mutex);
+      return done;
+    }
+  };
+  std::mutex mutex_;
+  std::shared_ptr<Shared> waiting_;  // the last listing started
+};
+
 class RtMidiInputSystem final : public InputSystem {
  public:
   std::vector<std::string> DeviceNames() override {
     devices_.clear();
+    notAnswering_.clear();
     listed_ = true;
-    if (AlsaSequencerPresent()) AddPorts(RtMidi::LINUX_ALSA);
-    if (ApiCompiled(RtMidi::UNIX_JACK) && jack::ServerAnswers()) AddPorts(RtMidi::UNIX_JACK);
+    if (AlsaSequencerPresent()) AddPorts(RtMidi::LINUX_ALSA, devices_);
+    if (ApiCompiled(RtMidi::UNIX_JACK)) {
+      if (std::optional<std::vector<Device>> jackDevices = jack_.List()) {
+        devices_.insert(devices_.end(), jackDevices->begin(), jackDevices->end());
+      } else {
+        notAnswering_.push_back("JACK");
+        Log("MIDI input: the JACK server did not answer within %lld ms; its devices are not listed",
+            static_cast<long long>(kJackListWait.count()));
+      }
+    }
     std::vector<std::string> names;
     for (const Device& device : devices_) names.push_back(device.name);
     return names;
   }
+
+  std::vector<std::string> ServersNotAnswering() const override { return notAnswering_; }
 
   std::unique_ptr<InputPort> Open(int index, ShortMessageHandler handler, std::string* error) override {
     if (index < 0 || index >= static_cast<int>(devices_.size())) {
@@ -173,21 +252,6 @@ class RtMidiInputSystem final : public InputSystem {
   }
 
  private:
-  void AddPorts(RtMidi::Api api) {
-    std::string reason;
-    try {
-      RtMidiIn lister(api, kClientName);
-      lister.setErrorCallback(&KeepError, &reason);
-      const unsigned count = lister.getPortCount();
-      for (unsigned i = 0; i < count; ++i) {
-        std::string portName = lister.getPortName(i);
-        if (!portName.empty()) devices_.push_back({api, portName, DeviceNameFromPort(portName)});
-      }
-    } catch (const RtMidiError&) {
-      // A MIDI system that can't be reached has no devices.
-    }
-  }
-
   static int FindPort(RtMidiIn& input, const Device& device) {
     const unsigned count = input.getPortCount();
     for (unsigned i = 0; i < count; ++i)
@@ -199,7 +263,9 @@ class RtMidiInputSystem final : public InputSystem {
   }
 
   std::vector<Device> devices_;
+  std::vector<std::string> notAnswering_;
   bool listed_ = false;
+  JackListing jack_;
 };
 
 }  // namespace

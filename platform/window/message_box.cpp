@@ -42,4 +42,15 @@ void PostMessageBox(MessageBoxRequest request, std::function<void(MessageBoxResu
   });
 }
 
+void PostNoticeBox(MessageBoxRequest request, std::function<void()> closed) {
+  RunOnUiThread([request = std::move(request), closed = std::move(closed)]() mutable {
+    CurrentPrompts().ShowNotice(request, std::move(closed));
+  });
+}
+
+void UserPrompts::ShowNotice(const MessageBoxRequest& request, std::function<void()> closed) {
+  (void)AskMessageBox(request);
+  if (closed) closed();
+}
+
 }  // namespace window

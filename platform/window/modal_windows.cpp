@@ -1,5 +1,7 @@
 #include "platform/window/modal_windows.h"
 
+#include "platform/window/busy_wait.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
@@ -7,7 +9,9 @@
 
 namespace window {
 
-bool InNestedEventLoop() { return QThread::currentThread()->loopLevel() > 1; }
+// A busy wait's slice counts too: what it runs must not end the program
+// under the caller that waits.
+bool InNestedEventLoop() { return QThread::currentThread()->loopLevel() > 1 || InBusyWait(); }
 
 bool CloseInnermostModal() {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;

@@ -132,6 +132,24 @@ class QtPrompts final : public UserPrompts {
     return UnansweredResult(request.buttons);
   }
 
+  void ShowNotice(const MessageBoxRequest& request, std::function<void()> closed) override {
+    if (!HasWidgets()) {
+      std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
+      if (closed) closed();
+      return;
+    }
+    auto* box = new QMessageBox(IconOf(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
+                                QMessageBox::Ok, WidgetOf(request.owner));
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // The performer may be playing from the keyboard: the box does not take
+    // the keys from the window that has them.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    if (closed) QObject::connect(box, &QDialog::finished, box, [closed = std::move(closed)] { closed(); });
+    box->show();
+  }
+
   std::optional<std::string> AskOpenFileName(const FileDialogRequest& request) override {
     if (!HasWidgets()) return std::nullopt;
     QFileDialog dialog(WidgetOf(request.owner));

@@ -13,10 +13,12 @@ performer's files kept. One scenario per run:
   stuck-note       a note played from the keyboard sticks the render thread in
                    its patch while the Active Note Selector fills the knob
                    shelf: the user interface does not wait for the pass; a
-                   "Plug-in Error" box names the patch, the main dialog
-                   answers (a command that needs the pass is refused, System
-                   Info opens), and a close through the window manager ends
-                   the process within the bound with the settings written.
+                   "Plug-in Error" box names the patch, once, without the
+                   performer asking anything and without taking the focus
+                   from the main dialog; the main dialog answers (a command
+                   that needs the pass is refused, System Info opens), and a
+                   close through the window manager ends the process within
+                   the bound with the settings written.
   stuck-note-terminate  the same, ended by SIGTERM.
   terminate-dialog SIGTERM while a patch's settings dialog (Edit, a note
                    number, Glow Source's parameters) is open: the dialogs are
@@ -58,7 +60,9 @@ def windows_named(name):
     return [int(w) for w in found.stdout.split()]
 
 
-def wait_window(name, timeout=15):
+def wait_window(name, timeout=60):
+    # A command waits for the pass in progress before its window opens, and
+    # a pass of first drawings on a loaded machine can take many seconds.
     wait_for(lambda: windows_named(name), timeout, "the window " + name)
     window = windows_named(name)[0]
     xdotool("windowactivate", "--sync", window)
@@ -172,8 +176,12 @@ def stuck_note(program, library, make_project, terminate=False):
         wait_blocked(run)
         xdotool("keyup", "q")
 
-        # Told once, naming the plug-in kind and the note.
-        box = wait_window("Plug-in Error", timeout=20)
+        # Told once, by the program itself, naming the plug-in kind and the
+        # note; the box leaves the keyboard where it was.
+        focused = xdotool("getactivewindow").strip()
+        wait_for(lambda: windows_named("Plug-in Error"), 60, "the Plug-in Error box")
+        assert xdotool("getactivewindow").strip() == focused, "the box took the focus"
+        box = wait_window("Plug-in Error")
         told = [line for line in run.log_lines() if line.startswith("Plug-in Error: ")]
         assert len(told) == 1, told
         assert '"Test Fill"' in told[0] and "(%d)" % NOTE in told[0], told[0]

@@ -9,14 +9,20 @@ the program runs, and the performer is told once. Then, by scenario:
   options-restart  Options OK while the server is down; with the server
                    back, Options, the device chosen on the MIDI page, OK: it
                    opens again.
+  options-stopped  the server stopped (SIGSTOP, as a debugger or a hung
+                   driver leaves it) instead of killed: Options opens at once
+                   with what answered and says the server did not; SIGTERM
+                   then ends the program with 0 and the settings written.
 Each ends with a close that exits with 0 and writes the settings file.
 
 Usage: jack_loss_test.py <scenario> <lorvan-gpu> <TestFill.so>
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
+import time
 
 from audio_servers import JackdServer
 from program_support import (RunningProgram, centre, click, close_window, keep_for_failure, poll, shown_windows,
@@ -186,8 +192,38 @@ def options_restart_scenario(run):
     return "Options opened %s again" % chosen
 
 
+def options_stopped_scenario(run):
+    run.file_new()
+    server = run.jack.server.pid
+    os.kill(server, signal.SIGSTOP)
+    try:
+        if os.path.exists(run.sheet_path):
+            os.remove(run.sheet_path)
+        started = time.time()
+        run.run.menu("alt+o", "o")
+        # Never, if the sheet waited for the server: it stays stopped.
+        wait_for(lambda: "tab0" in read_controls(run.sheet_path), 30, "the Options sheet with the server stopped")
+        took = time.time() - started
+        told = [line for line in run.run.log_lines() if "the JACK server did not answer within" in line]
+        assert told, "the listing did not say the server did not answer"
+        settings = os.path.join(run.run.folder, "Lorvane.cfg")
+        if os.path.exists(settings):
+            os.remove(settings)
+        ending = time.time()
+        run.run.process.send_signal(signal.SIGTERM)
+        # The sheet closes as its Cancel does; the save prompt is answered No.
+        wait_for(lambda: run.answer_save_prompt() or run.run.process.poll() is not None, 60, "the terminate's close")
+        code = run.run.process.wait(timeout=60)
+        ended = time.time() - ending
+        assert code == 0, "exit code %d" % code
+        assert os.path.exists(settings), "Lorvane.cfg was not written"
+    finally:
+        os.kill(server, signal.SIGCONT)
+    return "the sheet %.1f s after Options with the server stopped, SIGTERM ended with 0 in %.1f s" % (took, ended)
+
+
 SCENARIOS = {"new": file_new_scenario, "options-close": options_close_scenario,
-             "options-restart": options_restart_scenario}
+             "options-restart": options_restart_scenario, "options-stopped": options_stopped_scenario}
 
 
 def main():
@@ -210,7 +246,8 @@ def main():
             assert jack.running(), "the test's jackd stopped answering its clients by itself"
             raise
         done = SCENARIOS[scenario](run)
-        run.close()
+        if run.run.process.poll() is None:
+            run.close()
         print("ok: lost once (%s), %s, exit 0" % ("; ".join(run.lost), done))
     except Exception:
         if run is not None:

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The whole program playing a capture whose every pass takes 1.5 s (the test
 library's kind made that heavy): the end of the playback brings it back to
-live within a few passes, the user is told of the slow plug-in at most once,
-with one box, and commands that need the render thread work afterwards.
+live within a few passes, a slow plug-in is never taken for a stuck one (no
+"Plug-in Error", no refusal), and commands that need the render thread work
+afterwards.
 
 Usage: slow_passes_test.py <lorvan-gpu> <plug-in library> <make_test_project>
 """
@@ -46,13 +47,10 @@ def slow_playback(program, library, make_project):
         took = time.time() - started
         passes = took * 1000 / PASS_MS
 
-        told = [line for line in run.log_lines() if line.startswith("Plug-in Error: ")]
-        assert len(told) <= 1, told
-        assert len(windows_named("Plug-in Error")) <= 1, "more than one box"
-        for box in windows_named("Plug-in Error"):
-            xdotool("windowactivate", "--sync", box)
-            xdotool("key", "Return")
-        wait_for(lambda: not windows_named("Plug-in Error"), 10, "the box to go")
+        told = [line for line in run.log_lines()
+                if line.startswith("Plug-in Error: ") or "not responding" in line or "stuck" in line]
+        assert not told, told
+        assert not windows_named("Plug-in Error"), "a slow plug-in was reported"
 
         # A command that needs the render thread (its state written) opens its dialog.
         click(*centre(run.controls()["1001"][1]))  # Edit
@@ -62,7 +60,7 @@ def slow_playback(program, library, make_project):
         code = run.close()
         assert code == 0, "exit code %d" % code
         print("ok: live %.1f s (%.1f passes of %d ms) after the playback began, the file ending in pass %d; "
-              "told %d time(s)" % (took, passes, PASS_MS, PASSES_TO_THE_END, len(told)))
+              "nothing told" % (took, passes, PASS_MS, PASSES_TO_THE_END))
     finally:
         run.cleanup()
 

@@ -6,7 +6,8 @@ frame buffer, the test-pattern capture device, an image file and an AVI
 file); every note played from the computer keyboard, then recorded, the
 recording played back and rendered to AVI (the file the project's AVI source
 reads), the project saved and opened again and played again, a patch
-renamed, and the close's save prompt answered Yes.
+renamed, and the close's save prompt answered Yes. However slow the first
+drawings, the render thread is never taken for a stuck one.
 
 The program must end with 0, its device with no reference left, and, built
 with the sanitizers, without a report: AddressSanitizer (with LeakSanitizer,
@@ -17,6 +18,7 @@ Usage: whole_show_test.py <lorvan-gpu> <Kestrix.so> <make_test_project> <leak su
 """
 import glob
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -249,6 +251,15 @@ def main():
         assert not unopened, "sources not opened after the project was opened again:\n%s" % "\n".join(unopened)
         code, took = close_answering_yes(run, project)
         check_ended_clean(code, reports, output)
+        # Slow first drawings (a loaded machine, shaders compiled anew) are
+        # not a stuck plug-in: nothing refused, nobody told.
+        alarms = [line for line in run.log_lines()
+                  if "not responding" in line or "Render thread stuck" in line or line.startswith("Plug-in Error")]
+        assert not alarms, "the render thread was taken for a stuck one:\n%s" % "\n".join(alarms)
+        long_passes = [tuple(int(v) for v in re.findall(r"(\d+) ms", line))
+                       for line in run.log_lines() if line.startswith("Long render pass: ")]
+        print("passes of a second or more: %d; the longest %d ms; the longest patch call %d ms" %
+              (len(long_passes), max([p[0] for p in long_passes] or [0]), max([p[1] for p in long_passes] or [0])))
         print("ok: %d kinds played, recorded, played back, rendered (%d frames, %d drawn), saved, opened, "
               "closed with 0 in %.1f s" % (len(kinds), frames, drawn, took))
     except BaseException:
@@ -256,6 +267,9 @@ def main():
         # the report tells why.
         if run and run.process.poll() is not None:
             print("the program ended with %s" % run.process.returncode)
+        elif run and os.environ.get("LV_E2E_GDB"):
+            # Where each of the program's threads stood when the show failed.
+            subprocess.run(["gdb", "-p", str(run.process.pid), "-batch", "-ex", "thread apply all bt 30"])
         print(sanitizer_reports(reports) or "no sanitizer report")
         raise
     finally:

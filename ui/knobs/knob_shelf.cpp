@@ -2,6 +2,7 @@
 
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <mutex>
@@ -53,6 +54,8 @@ KnobControl* KnobShelf::KnobOf(int index) const {
 }
 
 void KnobShelf::Populate(lv::NoteSlot* slot) {
+  // A newer slot replaces one still waiting for a pass to end.
+  retrySlot_ = nullptr;
   for (QPointer<KnobControl>& knob : knobs_) delete knob.data();
   knobs_.clear();
   slot_ = slot;
@@ -74,11 +77,13 @@ void KnobShelf::Populate(lv::NoteSlot* slot) {
   if (params > 0) {
     lv::Performer::FrameHold frame;
     if (performer_ != nullptr) {
-      frame = performer_->HoldFrame();
-      // A pass that does not end (a patch stuck in it): the shelf stays empty
-      // rather than wait for it.
+      // Filled after a note, by the program itself: it never waits for a
+      // pass (which may run long, or never end). The shelf stays empty and
+      // tries again once the pass in progress has ended.
+      frame = performer_->TryHoldFrame();
       if (!frame) {
-        Populate(nullptr);
+        knobs_.clear();
+        RetryLater(slot);
         return;
       }
       performer_->MakeKnobWrites();
@@ -113,6 +118,18 @@ void KnobShelf::Populate(lv::NoteSlot* slot) {
   }
   // The slot's own position is shown again; the bar and the row agree.
   ApplyScroll(slot != nullptr ? static_cast<int>(slot->shelfScroll) : 0);
+}
+
+void KnobShelf::RetryLater(lv::NoteSlot* slot) {
+  retrySlot_ = slot;
+  if (retryQueued_ || !row_) return;
+  retryQueued_ = true;
+  // Soon after the pass in progress ends: it waits for this take a while
+  // (the hand-over between passes) before it begins the next.
+  QTimer::singleShot(kRetryMs, row_, [this] {
+    retryQueued_ = false;
+    if (retrySlot_ != nullptr && retrySlot_ == slot_) Populate(retrySlot_);
+  });
 }
 
 void KnobShelf::Scroll(window::ScrollCode code, int position) {

@@ -42,7 +42,12 @@ class KnobShelf final : public KnobShelfView {
   KnobControl* KnobOf(int index) const;
 
  private:
+  // How often a fill that found a pass in progress tries again.
+  static constexpr int kRetryMs = 20;
+
   void OnKnob(KnobControl& knob, int code);
+  // Fills the shelf with `slot` once a pass lets it in.
+  void RetryLater(lv::NoteSlot* slot);
   void ApplyScroll(int position);
   int ViewWidth() const;
 
@@ -57,6 +62,8 @@ class KnobShelf final : public KnobShelfView {
   int contentWidth_ = kMinContentWidth;
   int scroll_ = 0;
   bool settingBar_ = false;
+  lv::NoteSlot* retrySlot_ = nullptr;  // waiting for a pass to end
+  bool retryQueued_ = false;
 };
 
 }  // namespace ui

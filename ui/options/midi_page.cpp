@@ -43,6 +43,19 @@ MidiPage::MidiPage(OptionsSheetContext& context, QWidget* parent) : OptionsPage(
   settingsLayout->addWidget(new QLabel(tr("MIDI Device")), 0, 0);
   settingsLayout->addWidget(devices_, 0, 1);
   settingsLayout->addWidget(hold_, 1, 0, 1, 2);
+  FillDevices();
+  // A server that did not answer the listing is named, so its devices'
+  // absence is not taken for their loss.
+  if (context_.services.midi != nullptr) {
+    int row = 2;
+    for (const std::string& server : context_.services.midi->ServersNotAnswering()) {
+      auto* note = new QLabel(tr(kNotAnsweringText).arg(QString::fromStdString(server)));
+      note->setObjectName(kNotAnsweringName);
+      note->setWordWrap(true);
+      settingsLayout->addWidget(note, row++, 0, 1, 2);
+      keepStoredDevice_ = true;
+    }
+  }
   auto* folderGroup = new QGroupBox(tr("FreeFrame Plugin Path"));
   auto* folderLayout = new QHBoxLayout(folderGroup);
   folder_ = WithId(new QLineEdit, kFreeFrameEdit);
@@ -58,14 +71,16 @@ MidiPage::MidiPage(OptionsSheetContext& context, QWidget* parent) : OptionsPage(
   const lv::Performance& performance = context_.performance;
   for (int c = 0; c < 16; ++c) channels_[c]->setChecked((performance.channelMask >> c) & 1);
   hold_->setChecked(performance.hold != 0);
-  FillDevices();
   if (context_.services.settings != nullptr)
     folder_->setText(QString::fromStdString(context_.services.settings->freeFramePath));
 
   // A click or a choice counts as a change; typing a folder does not.
   for (QCheckBox* box : channels_) connect(box, &QCheckBox::clicked, this, [this] { MarkChanged(); });
   connect(hold_, &QCheckBox::clicked, this, [this] { MarkChanged(); });
-  connect(devices_, &QComboBox::activated, this, [this] { MarkChanged(); });
+  connect(devices_, &QComboBox::activated, this, [this] {
+    deviceChosen_ = true;
+    MarkChanged();
+  });
   connect(browse, &QPushButton::clicked, this, [this] {
     MarkChanged();
     Browse();
@@ -85,6 +100,7 @@ void MidiPage::FillDevices() {
   const int match = midi::MatchDeviceName(names, midi::DeviceNameFromPort(stored != nullptr ? stored : ""));
   const int selected = match >= 0 ? match : 0;
   devices_->setCurrentIndex(selected);
+  storedListed_ = match >= 0;
 }
 
 void MidiPage::Browse() {
@@ -116,8 +132,10 @@ void MidiPage::Apply() {
     }
     // Waits for the pass in progress, then ends every note at once.
     if (performer != nullptr) performer->StopAllNotes();
-    // Without devices nothing is selected, and the stored name stays.
-    if (devices_->currentIndex() >= 0)
+    // Without devices nothing is selected, and the stored name stays; so it
+    // does when its server may not have answered, unless another was picked.
+    const bool keep = keepStoredDevice_ && !storedListed_ && !deviceChosen_;
+    if (devices_->currentIndex() >= 0 && !keep)
       performance.SetMidiDevice(midi::DeviceNameFromPort(devices_->currentText().toStdString()).c_str());
   }
   if (context_.services.settings != nullptr) context_.services.settings->freeFramePath = KeptFolder(folder_->text());

@@ -23,6 +23,9 @@ inline constexpr int kBrowse = 1167;
 inline constexpr char kBrowseTitle[] = "Browse for FreeFrame plugin folder";
 inline constexpr char kRestartText[] = "This change will not take effect until Lorvane GPU is restarted.";
 inline constexpr char kRestartCaption[] = "FreeFrame Path Updated";
+// Shown under the device list for a sound server that did not answer in time.
+inline constexpr char kNotAnsweringText[] = "The %1 server did not answer: its MIDI devices are not listed.";
+inline constexpr char kNotAnsweringName[] = "serversNotAnswering";
 }  // namespace midi_page
 
 class MidiPage final : public OptionsPage {
@@ -39,6 +42,11 @@ class MidiPage final : public OptionsPage {
   QCheckBox* hold_ = nullptr;
   QComboBox* devices_ = nullptr;
   QLineEdit* folder_ = nullptr;
+  // The stored device may belong to a server that did not answer: it is
+  // kept unless the user picks another.
+  bool keepStoredDevice_ = false;
+  bool deviceChosen_ = false;
+  bool storedListed_ = false;
 };
 
 }  // namespace ui

@@ -37,6 +37,9 @@ class OptionsMidiDevices {
  public:
   virtual ~OptionsMidiDevices() = default;
   virtual std::vector<std::string> DeviceNames() = 0;
+  // The sound servers whose devices the last DeviceNames left out because
+  // they did not answer in time.
+  virtual std::vector<std::string> ServersNotAnswering() { return {}; }
 };
 
 // The display adapters with their modes, and the sizes a device can have.

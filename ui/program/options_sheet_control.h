@@ -49,6 +49,7 @@ class OptionsSheetControl final : public ui::OptionsSheetControl, ui::OptionsMid
     for (int i = 0; i < midi_.Count(); ++i) names.push_back(midi_.DeviceName(i));
     return names;
   }
+  std::vector<std::string> ServersNotAnswering() override { return midi_.ServersNotAnswering(); }
 
   // OptionsDisplayModes
   int AdapterCount() const override { return d3d_.AdapterCount(); }

@@ -29,8 +29,10 @@
 #include "platform/sys/log.h"
 #include "platform/sys/resources.h"
 #include "platform/window/application.h"
+#include "platform/window/busy_wait.h"
 #include "platform/window/message_box.h"
 #include "platform/window/prompts_above_window.h"
+#include "platform/window/ui_thread.h"
 #include "platform/window/qt_window_handle.h"
 
 namespace app {
@@ -68,7 +70,13 @@ Program::Program()
   lifecycle_.SetExitWatch(&exitWatch_);
   // This thread runs the user interface: it never waits for a pass without end.
   performer_.SetUserInterfaceThread(std::this_thread::get_id());
-  performer_.SetNotRespondingReport([this] { ReportRenderThreadNotResponding(); });
+  // Told by the watch, whatever the performer does; shown on this thread.
+  performer_.SetStuckReport([this](const lv::Performer::Stuck& stuck) {
+    window::RunOnUiThread([this, stuck] { ReportStuckRenderThread(stuck); });
+  });
+  // A command waiting for a long pass keeps the dialog painting and
+  // answering; the performer's keys and clicks wait for the command.
+  performer_.SetUserWait(window::BusyWaitSlice, window::BusyWaitDone);
   midi_.SetLostHandler([this](const std::string& name) {
     NoteDeviceLost("MIDI input: " + name + " (choose it again on the Options sheet once the server is back)");
   });
@@ -78,24 +86,26 @@ Program::Program()
   });
 }
 
-void Program::ReportRenderThreadNotResponding() {
-  const lv::Performer::PatchCall call = performer_.CallInProgress();
+void Program::ReportStuckRenderThread(const lv::Performer::Stuck& stuck) {
+  if (shutDown_) return;
   std::string text = "The render thread is not responding";
-  if (call.kind != nullptr) {
-    lv::PlugDesc* kind = registry_.FindPlugKind(*call.kind);
+  if (stuck.inPatch) {
+    lv::PlugDesc* kind = registry_.FindPlugKind(stuck.kind);
     const char* name = kind != nullptr ? kind->GetName() : nullptr;
     text += ": the plug-in \"" + std::string(name != nullptr ? name : "(unknown)") + "\" has not returned from ";
-    if (call.note >= 0)
-      text += "note " + ui::NoteName(call.note) + " (" + std::to_string(call.note) + ")";
+    if (stuck.note >= 0)
+      text += "note " + ui::NoteName(stuck.note) + " (" + std::to_string(stuck.note) + ")";
     else
       text += "a knob change";
+    text += " for " + std::to_string(stuck.forMs / 1000) + " s";
+  } else {
+    text += ": a pass has not ended for " + std::to_string(stuck.forMs / 1000) + " s";
   }
   text += ".\nChanges that need the render thread are refused while it does not return; closing the program ends it.";
   std::string line = text;
   std::replace(line.begin(), line.end(), '\n', ' ');
   sys::Log("Plug-in Error: %s", line.c_str());
-  // One box at a time: a box still open tells this too, and one opened
-  // inside its modal loop would only bury the performer under boxes.
+  // One box at a time: a box still open tells this too.
   if (pluginErrorOpen_) return;
   pluginErrorOpen_ = true;
   window::MessageBoxRequest request;
@@ -103,8 +113,9 @@ void Program::ReportRenderThreadNotResponding() {
   request.text = std::move(text);
   request.caption = "Plug-in Error";
   request.icon = window::MessageBoxIcon::kWarning;
-  // Queued: the refused action returns at once and the dialog keeps answering.
-  window::PostMessageBox(std::move(request), [this](window::MessageBoxResult) { pluginErrorOpen_ = false; });
+  // Not modal and not activated: the performer's next key or click still
+  // goes to the main dialog or the output window.
+  window::PostNoticeBox(std::move(request), [this] { pluginErrorOpen_ = false; });
 }
 
 void Program::NoteDeviceLost(std::string what) {

@@ -119,10 +119,10 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
  private:
   void CreateMainDialog();
   void FitOutputArea();
-  // Tells the user that the render thread is not responding and in which
-  // patch (once for a run of stuck or slow passes, see
-  // Performer::SetNotRespondingReport); the actions that need it are refused.
-  void ReportRenderThreadNotResponding();
+  // Tells the user, from the Performer's watch, that the render thread is
+  // stuck and in which patch (see Performer::SetStuckReport); the actions
+  // that need it are refused until it returns. On the user-interface thread.
+  void ReportStuckRenderThread(const lv::Performer::Stuck& stuck);
   void PresentAgain();
   // Any thread: a device went away with the server that carried it. The
   // devices of one server go together, so they are told in one message.

@@ -94,12 +94,14 @@ TEST_F(SaveWhilePlayingTest, SavesReadBoundValuesBetweenPasses) {
   EXPECT_FALSE(performer.NotResponding());
 }
 
-// On the user interface's thread, whose waits for a pass are bounded.
+// On the user interface's thread, whose waits for a pass end once the pass is
+// stuck.
 TEST_F(SaveWhilePlayingTest, APassThatNeverEndsDoesNotStopTheSave) {
   performer.SetUserInterfaceThread(std::this_thread::get_id());
   PlayNote();
   plug->block = true;
   ASSERT_TRUE(plug->inRender.Wait(kLongWaitMs));
+  testNow += lv::Performer::kStuckCallMs;  // the call has run past the limit
   std::filesystem::remove(performance->name.CStr());
 
   EXPECT_TRUE(Save());

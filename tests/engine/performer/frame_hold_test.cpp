@@ -1,12 +1,14 @@
 // The user-interface thread against a render thread that never returns from
-// a patch: its waits for the frame lock are bounded, refused changes change
-// nothing, the user is told once until the render thread is quick again, and
-// a busy or slow render thread is never taken for a stuck one: it lets the
-// user interface in between two passes.
+// a patch: its waits for the frame lock end once the patch is stuck, refused
+// changes change nothing, and the watch tells the user once, naming the
+// patch; while a slow but healthy render thread is never taken for a stuck
+// one: the user interface waits for its passes and gets in between two.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -28,12 +30,14 @@ class StuckPlug : public TestPlug {
  public:
   StuckPlug() : TestPlug(nullptr, "stuck") { SetParams({lv::ParamInfo{0, 100, 0, 0, lv::ChunkTag("LEVL"), "Level", nullptr}}); }
   void Render(uint32_t) override {
+    ++renders;
     if (!block.exchange(false)) return;
     inRender.Set();
     release.Wait(kLongWaitMs);
   }
   void NoteOff() override { ++noteOffs; }
   std::atomic<bool> block{true};
+  std::atomic<uint64_t> renders{0};
   std::atomic<int> noteOffs{0};
   sys::AutoResetEvent inRender;
   sys::AutoResetEvent release;
@@ -46,9 +50,10 @@ class FrameHoldTest : public PerformerTest {
     stuck = new StuckPlug;
     bank->slots[kNote].patch.reset(stuck);
     bank->slots[kNote].bindings.Attach(stuck);
-    performer.SetNotRespondingReport([this] {
+    performer.SetStuckReport([this](const lv::Performer::Stuck& stuck) {
+      std::lock_guard lock(reportMutex);
       ++reports;
-      reported = performer.CallInProgress();
+      reported = stuck;
     });
   }
   ~FrameHoldTest() override {
@@ -68,16 +73,27 @@ class FrameHoldTest : public PerformerTest {
     stuck->release.Set();
     ASSERT_TRUE(WaitUntil([&] { return !performer.NotResponding(); }));
   }
+  // The patch's Render blocks, and the clock moves past the stuck limit.
   void StickInRender() {
     stuck->block = true;
     performer.PushMidi({NoteOnMessage(0, kNote, 100), 0});
     ASSERT_TRUE(stuck->inRender.Wait(kLongWaitMs));
+    testNow += lv::Performer::kStuckCallMs;
+  }
+  int Reports() {
+    std::lock_guard lock(reportMutex);
+    return reports;
+  }
+  lv::Performer::Stuck Reported() {
+    std::lock_guard lock(reportMutex);
+    return reported;
   }
 
   static constexpr int kNote = 60;
   StuckPlug* stuck = nullptr;
+  std::mutex reportMutex;
   int reports = 0;
-  lv::Performer::PatchCall reported;
+  lv::Performer::Stuck reported;
   // Frames of an offline render: the render thread counts them until the
   // destructor has stopped it, so they live as long as the fixture.
   std::atomic<int> frames{0};
@@ -89,9 +105,6 @@ TEST_F(FrameHoldTest, EveryChangeThatNeedsAStuckPassIsRefusedAndTheUserIsToldOnc
 
   EXPECT_FALSE(performer.SetState(lv::Editing));
   EXPECT_TRUE(performer.NotResponding());
-  EXPECT_EQ(reports, 1);
-  EXPECT_EQ(reported.kind, &TestPlug::kClassId);
-  EXPECT_EQ(reported.note, kNote);
 
   lv::KnobWrite write;
   write.fields = lv::KnobWrite::kValue;
@@ -118,7 +131,12 @@ TEST_F(FrameHoldTest, EveryChangeThatNeedsAStuckPassIsRefusedAndTheUserIsToldOnc
   EXPECT_EQ(performer.ChannelBank(0), bank);
   EXPECT_EQ(stuck->noteOffs.load(), 0);
   EXPECT_EQ(stuck->setParamCalls, 0);
-  EXPECT_EQ(reports, 1);
+  // The watch told once, naming the patch and its note; the refusals told nothing.
+  ASSERT_TRUE(WaitUntil([&] { return Reports() > 0; }));
+  EXPECT_EQ(Reports(), 1);
+  EXPECT_TRUE(Reported().inPatch);
+  EXPECT_EQ(Reported().kind, TestPlug::kClassId);
+  EXPECT_EQ(Reported().note, kNote);
 
   // The pass ends: the next change waits for the lock as usual.
   Release();
@@ -127,17 +145,17 @@ TEST_F(FrameHoldTest, EveryChangeThatNeedsAStuckPassIsRefusedAndTheUserIsToldOnc
   EXPECT_EQ(stuck->setParamCalls, 1);  // the waiting knob write was made first
 }
 
-TEST_F(FrameHoldTest, APassStuckAgainOnceTheRenderThreadWasQuickIsToldAgain) {
+TEST_F(FrameHoldTest, APassStuckAgainAfterAPassThatWasNotIsToldAgain) {
   StartAsUserInterface();
   StickInRender();
-  EXPECT_FALSE(performer.SetState(lv::Editing));
+  ASSERT_TRUE(WaitUntil([&] { return Reports() == 1; }));
   Release();
-  ASSERT_TRUE(performer.SetState(lv::Live));
-  EXPECT_TRUE(WaitUntil([&] { return !performer.Slow(); })) << "quick passes never counted as a recovery";
+  // Passes that end unstuck (the held note draws in each).
+  const uint64_t renders = stuck->renders.load();
+  ASSERT_TRUE(WaitUntil([&] { return stuck->renders.load() >= renders + 2; }));
 
   StickInRender();
-  EXPECT_FALSE(performer.StopAllNotes());
-  EXPECT_EQ(reports, 2);
+  EXPECT_TRUE(WaitUntil([&] { return Reports() == 2; }));
 }
 
 TEST_F(FrameHoldTest, OtherThreadsStillWaitForThePass) {
@@ -150,7 +168,6 @@ TEST_F(FrameHoldTest, OtherThreadsStillWaitForThePass) {
   stuck->release.Set();
   other.join();
   EXPECT_TRUE(written.load());
-  EXPECT_EQ(reports, 1);
 }
 
 // The MIDI input's delivery thread filling the ring while the pass is stuck:
@@ -197,70 +214,138 @@ TEST_F(FrameHoldTest, ABusyRenderThreadIsNeverTakenForAStuckOne) {
     sys::Sleep(1);
   }
   EXPECT_FALSE(performer.NotResponding());
-  EXPECT_EQ(reports, 0);
+  EXPECT_EQ(Reports(), 0);
 }
 
-// A heavy patch: its first drawing lasts until the user interface has been
-// refused (a slow pass after quick ones looks stuck), every later one 1.5 s.
-class SlowPlug : public TestPlug {
+// Sleeps in Render for the times scripted per drawing, on the test clock:
+// the clock moves on 50 ms for each real millisecond, so a drawing of 1.7 s
+// keeps the pass busy for about 34 ms of the test's time.
+class SleepingPlug : public TestPlug {
  public:
-  explicit SlowPlug(lv::Performer& performer) : TestPlug(nullptr, "slow"), performer_(performer) {}
+  explicit SleepingPlug(std::vector<uint32_t> drawingsMs) : TestPlug(nullptr, "sleeping"), script_(std::move(drawingsMs)) {}
   void Render(uint32_t) override {
-    const int render = ++renders;
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1500) ||
-           (render == 1 && !performer_.NotResponding() && std::chrono::steady_clock::now() - start < kGenerousDeadline))
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const size_t drawing = renders.load();
+    const uint32_t ms = script_.empty() ? 0 : script_[std::min(drawing, script_.size() - 1)];
+    inRender = true;
+    for (uint32_t slept = 0; slept < ms; slept += kStepMs) {
+      testNow += std::min(kStepMs, ms - slept);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    inRender = false;
+    ++renders;
   }
-  std::atomic<int> renders{0};
+  static constexpr uint32_t kStepMs = 50;
+  std::atomic<size_t> renders{0};
+  std::atomic<bool> inRender{false};
 
  private:
-  lv::Performer& performer_;
+  std::vector<uint32_t> script_;
 };
 
-TEST_F(FrameHoldTest, ASlowRenderThreadLetsTheUserInterfaceInBetweenAnyTwoPassesAndIsToldOnce) {
-  constexpr int kSlowNote = 62;
-  auto* slow = new SlowPlug(performer);
-  bank->slots[kSlowNote].patch.reset(slow);
-  StartAsUserInterface();
-  performer.PushMidi({NoteOnMessage(0, kSlowNote, 100), 0});
-  ASSERT_TRUE(WaitUntil([&] { return slow->renders.load() > 0; }));
-  std::vector<int> passesWaited;
+// Counts the slices a wait spent letting the user interface paint.
+struct UserWaitCounts {
+  std::atomic<int> slices{0};
+  std::atomic<int> done{0};
+};
 
-  // Each take of the lock, retried the way the main dialog retries a refused
-  // end of playback, gets in at the end of the pass in progress (the next
-  // one's on a starved machine): the passes never keep the user interface out.
-  for (int take = 0; take < 4; ++take) {
-    // Asked for while a pass draws (the first take: the first slow pass).
-    if (take > 0) {
-      const int drawn = slow->renders.load();
-      ASSERT_TRUE(WaitUntil([&] { return slow->renders.load() > drawn; }));
-    }
-    const int before = slow->renders.load();
-    lv::Performer::FrameHold hold = performer.HoldFrame();
-    while (!hold.owns_lock() && slow->renders.load() <= before + 3) {
-      sys::Sleep(100);
-      hold = performer.HoldFrame();
-    }
-    ASSERT_TRUE(hold.owns_lock()) << "take " << take << " still refused after " << slow->renders.load() - before
-                                  << " slow passes";
-    EXPECT_LE(slow->renders.load() - before, 1) << "take " << take;
-    passesWaited.push_back(slow->renders.load() - before);
+class SlowPassTest : public FrameHoldTest {
+ protected:
+  SleepingPlug* Sleeping(int note, std::vector<uint32_t> drawingsMs) {
+    auto* plug = new SleepingPlug(std::move(drawingsMs));
+    bank->slots[note].patch.reset(plug);
+    bank->slots[note].bindings.Attach(plug);
+    return plug;
   }
-  // Every pass is slow: the first refusal told the user, and nothing since.
-  std::printf("passes begun while each take waited:");
-  for (int passes : passesWaited) std::printf(" %d", passes);
-  std::printf("\n");
-  EXPECT_TRUE(performer.Slow());
-  EXPECT_EQ(reports, 1);
-  EXPECT_EQ(reported.kind, &TestPlug::kClassId);
-  EXPECT_EQ(reported.note, kSlowNote);
+  void CountUserWaits() {
+    performer.SetUserWait([this] { ++waits.slices; }, [this] { ++waits.done; });
+  }
+  // Takes the frame lock from this (the user interface's) thread while `plug`
+  // draws, `takes` times; each must get in.
+  void TakeWhileDrawing(SleepingPlug* plug, int takes) {
+    for (int take = 0; take < takes; ++take) {
+      ASSERT_TRUE(WaitUntil([&] { return plug->inRender.load(); })) << "take " << take;
+      lv::Performer::FrameHold hold = performer.HoldFrame();
+      ASSERT_TRUE(hold.owns_lock()) << "take " << take << " refused";
+    }
+  }
+  UserWaitCounts waits;
+};
 
-  // A note dialog's time, whose passes draw nothing, is no recovery.
-  ASSERT_TRUE(performer.SetState(lv::Editing));
-  sys::Sleep(2 * lv::Performer::kUserWaitMs);  // not a wait for something expected: the time a recovery takes
-  EXPECT_TRUE(performer.Slow());
-  EXPECT_TRUE(performer.SetState(lv::Halted));
+TEST_F(SlowPassTest, APassOfFourSecondsMadeOfCallsUpToOnePointSevenIsNeitherRefusedNorReported) {
+  stuck->block = false;
+  // 1.7 + 1.7 + 0.7 s: a pass of 4.1 s, as a show's first drawings of many kinds make one.
+  SleepingPlug* first = Sleeping(62, {1700});
+  Sleeping(63, {1700});
+  Sleeping(64, {700});
+  CountUserWaits();
+  StartAsUserInterface();
+  for (int note : {62, 63, 64}) performer.PushMidi({NoteOnMessage(0, note, 100), 0});
+  TakeWhileDrawing(first, 4);
+  EXPECT_FALSE(performer.NotResponding());
+  EXPECT_FALSE(performer.StuckNow().stuck);
+  EXPECT_GT(waits.slices.load(), 0) << "the user interface never painted while it waited";
+  EXPECT_GT(waits.done.load(), 0);
+  EXPECT_EQ(Reports(), 0);
+}
+
+TEST_F(SlowPassTest, OneLongCallRightAfterQuickPassesIsNeitherRefusedNorReported) {
+  stuck->block = false;
+  // Four drawings of 2 ms, then one of 1.7 s: a kind drawn for the first time
+  // right after a show opens.
+  SleepingPlug* plug = Sleeping(62, {2, 2, 2, 2, 1700, 2});
+  StartAsUserInterface();
+  performer.PushMidi({NoteOnMessage(0, 62, 100), 0});
+  ASSERT_TRUE(WaitUntil([&] { return plug->renders.load() >= 4; }));
+  TakeWhileDrawing(plug, 1);
+  EXPECT_FALSE(performer.NotResponding());
+  EXPECT_EQ(Reports(), 0);
+}
+
+// What the program does by itself (the knob shelf filled after a note): a try
+// that never waits, refuses or reports, and gets in right after the pass.
+TEST_F(SlowPassTest, ATryMissesALongPassWithoutReportAndGetsInOnceItEnds) {
+  StartAsUserInterface();
+  StickInRender();  // stuck, even: a try reports nothing either
+  EXPECT_FALSE(performer.TryHoldFrame().owns_lock());
+  EXPECT_FALSE(performer.NotResponding());
+  // Only the watch tells, once, of the stuck call.
+  ASSERT_TRUE(WaitUntil([&] { return Reports() == 1; }));
+  EXPECT_FALSE(performer.TryHoldFrame().owns_lock());
+  stuck->release.Set();
+  // Tried again as the shelf does; the pass that ended waits for it.
+  const uint64_t renders = stuck->renders.load();
+  lv::Performer::FrameHold hold;
+  ASSERT_TRUE(WaitUntil([&] {
+    hold = performer.TryHoldFrame();
+    if (!hold) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return hold.owns_lock();
+  }));
+  EXPECT_LE(stuck->renders.load(), renders + 1) << "the next pass did not let the try in";
+  hold.unlock();
+  EXPECT_EQ(Reports(), 1);
+}
+
+TEST_F(SlowPassTest, ACallThatNeverReturnsIsToldOnceByNameWithinTheLimitAndASecond) {
+  StartAsUserInterface();
+  stuck->block = true;
+  performer.PushMidi({NoteOnMessage(0, kNote, 100), 0});
+  ASSERT_TRUE(stuck->inRender.Wait(kLongWaitMs));
+  // Not yet at the limit: the watch looks several times and tells nothing.
+  testNow += lv::Performer::kStuckCallMs - 100;
+  std::this_thread::sleep_for(std::chrono::milliseconds(5 * lv::Performer::kWatchStepMs));
+  EXPECT_EQ(Reports(), 0);
+  // At it: told while the clock stands there, whatever this thread does.
+  testNow += 100;
+  ASSERT_TRUE(WaitUntil([&] { return Reports() > 0; }));
+  EXPECT_GE(Reported().forMs, lv::Performer::kStuckCallMs);
+  EXPECT_LE(Reported().forMs, lv::Performer::kStuckCallMs + 1000);
+  EXPECT_TRUE(Reported().inPatch);
+  EXPECT_EQ(Reported().kind, TestPlug::kClassId);
+  EXPECT_EQ(Reported().note, kNote);
+  // Never told again for the same call, however long it stays.
+  testNow += 3 * lv::Performer::kStuckPassMs;
+  std::this_thread::sleep_for(std::chrono::milliseconds(5 * lv::Performer::kWatchStepMs));
+  EXPECT_EQ(Reports(), 1);
 }
 
 }  // namespace

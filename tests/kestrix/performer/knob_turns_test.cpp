@@ -5,10 +5,13 @@
 // must reach them between passes (ThreadSanitizer watches).
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QTest>
 #include <QWidget>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chunk_list.h"
@@ -94,6 +97,15 @@ class KnobTurns : public ShowOnDevice {
   // left fixed; answers the values the knobs were left at.
   std::vector<int32_t> PlayEveryKnob(lv::NoteSlot& slot) {
     shelf->Populate(&slot);
+    // Filled between two passes: a pass in progress leaves the shelf to try
+    // again once it has ended.
+    int first = -1;
+    for (int i = 0; i < slot.bindings.Count() && first < 0; ++i)
+      if (slot.patch->IsParamEnabled(i)) first = i;
+    while (first >= 0 && shelf->KnobOf(first) == nullptr) {
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::vector<int32_t> left(static_cast<size_t>(slot.bindings.Count()));
     for (int i = 0; i < slot.bindings.Count(); ++i) {
       ui::KnobControl* knob = shelf->KnobOf(i);

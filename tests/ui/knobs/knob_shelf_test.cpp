@@ -2,10 +2,13 @@
 // scrolling, and knob changes reaching the patch and its bindings.
 #include <QScrollBar>
 #include <QTest>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "knobs/knob_shelf.h"
 #include "performance/note_slot.h"
+#include "performer/performer.h"
 #include "test_plug.h"
 
 namespace {
@@ -120,3 +123,32 @@ TEST_F(ShelfTest, TurningAndSwitchingAKnobReachThePatch) {
 }
 
 }  // namespace
+
+// Filled after a note by the program itself while a pass runs long: the
+// shelf neither waits for the pass nor counts it as stuck; it fills itself
+// once the pass has ended.
+TEST_F(ShelfTest, AFillDuringALongPassNeitherWaitsNorRefusesAndComesOnceThePassEnds) {
+  lv::Performer performer;
+  performer.SetUserInterfaceThread(std::this_thread::get_id());
+  QWidget otherView;
+  otherView.resize(300, 80);
+  ui::KnobShelf played{ui::KnobSources{}, &performer};
+  played.Attach(&otherView, nullptr);
+  Patch(3);
+  std::promise<void> held;
+  std::promise<void> ended;
+  std::thread pass([&] {
+    std::lock_guard frame(performer.FrameLock());
+    held.set_value();
+    ended.get_future().wait();
+  });
+  held.get_future().wait();
+  played.Populate(&slot);
+  EXPECT_EQ(played.KnobOf(0), nullptr);
+  EXPECT_FALSE(performer.NotResponding());
+  ended.set_value();
+  pass.join();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return played.KnobOf(0) != nullptr; }, 60000));
+  EXPECT_NE(played.KnobOf(2), nullptr);
+  EXPECT_FALSE(performer.NotResponding());
+}

@@ -1,8 +1,7 @@
 // The end of a capture's playback, and of a render, reaching the main dialog
-// while the pass that met it is slower than the dialog's hold on the render
-// thread: the end is kept and acted on once the render thread answers, so
-// the program returns to live, the render's file is finished and commands
-// work again.
+// while the pass that met it runs long: the end is acted on once the pass
+// ends, never refused or reported, so the program returns to live, the
+// render's file is finished and commands work again.
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
@@ -20,17 +19,14 @@ namespace {
 
 constexpr uint8_t kNote = 61;
 
-// Its first drawing outlasts the main dialog's hold: it returns only once
-// the dialog has been refused the render thread (and no sooner than 1.5 s).
+// Its first drawing takes 1.7 s, as a kind's first drawing on a loaded
+// machine may.
 class SlowPlug final : public lvtest::TestPlug {
  public:
   explicit SlowPlug(lv::Performer& performer) : TestPlug(nullptr, "slow"), performer_(performer) {}
   void Render(uint32_t) override {
     if (slowed.exchange(true)) return;
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1500) ||
-           (!performer_.NotResponding() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)))
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1700));
     refusedMeanwhile = performer_.NotResponding();
   }
   std::atomic<bool> slowed{false};
@@ -109,7 +105,8 @@ void PlaybackEndTest::EndDuringSlowPass(bool render) {
                    : "Lorvane GPU v1.06 - Untitled - Playing captured MIDI");
 
   EXPECT_TRUE(LoopUntil(lv::Live)) << "the end was lost: the program stays in playback";
-  EXPECT_TRUE(slow->refusedMeanwhile) << "the pass ended before the dialog's hold ran out";
+  EXPECT_FALSE(slow->refusedMeanwhile) << "a slow pass was taken for a stuck one";
+  EXPECT_FALSE(performer.NotResponding());
   EXPECT_FALSE(controller.Active());
   EXPECT_EQ(performer.GetCaptureFile(), nullptr);
   EXPECT_EQ(dialog->windowTitle().toStdString(), "Lorvane GPU v1.06 - Untitled");
@@ -148,8 +145,8 @@ TEST_F(PlaybackEndTest, APlaybackWhosePassesAllOutlastTheHoldReturnsToLiveWithin
   Begin(heavy, lvtest::CaptureBytes{}
                    .Event(lvtest::Message(0x90, kNote, 100), 0)
                    .Event(lvtest::Message(0xF8), 50));
-  int told = 0;
-  performer.SetNotRespondingReport([&] { ++told; });
+  std::atomic<int> told{0};
+  performer.SetStuckReport([&](const lv::Performer::Stuck&) { ++told; });
 
   dialog->Command(ids::kMenuPlayCapture);
   ASSERT_TRUE(answers.errors.empty()) << answers.errors[0];
@@ -158,7 +155,7 @@ TEST_F(PlaybackEndTest, APlaybackWhosePassesAllOutlastTheHoldReturnsToLiveWithin
                                                             << " passes";
   std::printf("passes drawn until live: %d, the file ending in pass %d\n", heavy->renders.load(), kPassesToTheEnd);
   EXPECT_LE(heavy->renders.load(), kPassesToTheEnd + 3);
-  EXPECT_LE(told, 1);
+  EXPECT_EQ(told.load(), 0);
   EXPECT_EQ(performer.GetCaptureFile(), nullptr);
   EXPECT_EQ(dialog->windowTitle().toStdString(), "Lorvane GPU v1.06 - Untitled");
   // Commands that need the live state and the render thread work again.

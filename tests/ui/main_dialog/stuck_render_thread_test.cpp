@@ -1,7 +1,8 @@
 // The main dialog while the render thread is stuck in a patch's Render: the
-// commands that need a pass are refused without waiting for one, nothing the
-// pass is inside is released or deleted, the user is told once, and the
-// commands that need no pass still run.
+// first command that needs a pass waits for it only until the patch counts as
+// stuck, the later ones are refused at once, nothing the pass is inside is
+// released or deleted, the user is told once, and the commands that need no
+// pass still run.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -72,7 +73,7 @@ class StuckRenderThreadTest : public MainDialogTest {
     slot.bindings.Attach(stuck);
     stuck->channelMask = 1;  // played on channel 0, as its bank is
     Current()->CreateBank(1);  // a bank the scroll bar could move to
-    performer.SetNotRespondingReport([this] { ++reports; });
+    performer.SetStuckReport([this](const lv::Performer::Stuck&) { ++reports; });
     performer.SetUserInterfaceThread(std::this_thread::get_id());
     EXPECT_TRUE(performer.Start());
     performer.PushMidi({0x90u | kNote << 8 | 100u << 16, 0});
@@ -84,7 +85,7 @@ class StuckRenderThreadTest : public MainDialogTest {
   }
 
   StuckPlug* stuck = new StuckPlug;
-  int reports = 0;
+  std::atomic<int> reports{0};
 };
 
 TEST_F(StuckRenderThreadTest, CommandsThatNeedAPassAreRefusedAndTheOthersRun) {
@@ -104,7 +105,11 @@ TEST_F(StuckRenderThreadTest, CommandsThatNeedAPassAreRefusedAndTheOthersRun) {
   }
   // No dialog asked for what a refused command would have done; the others ran.
   EXPECT_EQ(dialogs.calls, (std::vector<std::string>{"info", "list"}));
-  EXPECT_EQ(reports, 1);
+  // Told by the Performer's watch, which looks a few times a second.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (reports.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(reports.load(), 1);
   // The pass is inside the patch, which is still there, unreleased.
   EXPECT_EQ(Current(), performance);
   EXPECT_EQ(performance->currentBank->slots[kNote].patch.get(), stuck);

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "options/midi_page.h"
@@ -75,6 +76,31 @@ TEST_F(MidiPageTest, WithoutDevicesTheStoredNameStays) {
   Click(kHoldCheck);
   sheet->accept();
   EXPECT_STREQ("Gone Keys", performance.MidiDevice());
+}
+
+// A JACK server that did not answer the listing in time: the page says so,
+// and the stored device (one of that server's, maybe) is kept unless
+// another is picked.
+TEST_F(MidiPageTest, AServerThatDidNotAnswerIsNamedAndItsStoredDeviceKept) {
+  midi.notAnswering = {"JACK"};
+  performance.SetMidiDevice("system:midi_capture_1");
+  Open(OptionsSheet::kMidiPage);
+  auto* note = sheet->findChild<QLabel*>(kNotAnsweringName);
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ("The JACK server did not answer: its MIDI devices are not listed.", note->text().toStdString());
+  EXPECT_EQ(midi.names, Items(kDeviceCombo));
+  Click(kHoldCheck);
+  sheet->accept();
+  EXPECT_STREQ("system:midi_capture_1", performance.MidiDevice());
+
+  Open(OptionsSheet::kMidiPage);
+  Choose(kDeviceCombo, 1);
+  sheet->accept();
+  EXPECT_STREQ("USB Keys:USB Keys MIDI 1", performance.MidiDevice());
+
+  midi.notAnswering.clear();
+  Open(OptionsSheet::kMidiPage);
+  EXPECT_EQ(sheet->findChild<QLabel*>(kNotAnsweringName), nullptr);
 }
 
 TEST_F(MidiPageTest, ATypedFolderIsStoredOnOkWithoutAMessageAndNotOnCancel) {

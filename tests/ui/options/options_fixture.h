@@ -22,7 +22,9 @@ namespace optionstest {
 class FakeMidiDevices final : public ui::OptionsMidiDevices {
  public:
   std::vector<std::string> DeviceNames() override { return names; }
+  std::vector<std::string> ServersNotAnswering() override { return notAnswering; }
   std::vector<std::string> names;
+  std::vector<std::string> notAnswering;
 };
 
 struct ModeRow {

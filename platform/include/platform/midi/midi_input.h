@@ -39,8 +39,12 @@ class InputSystem {
  public:
   virtual ~InputSystem() = default;
   // Looks the devices up again; a device's index is its place in this list.
-  // Empty when the machine has no MIDI system.
+  // Empty when the machine has no MIDI system. A sound server that does not
+  // answer within a bound is left out (see ServersNotAnswering).
   virtual std::vector<std::string> DeviceNames() = 0;
+  // The sound servers ("JACK") whose devices the last DeviceNames left out
+  // because the server did not answer in time.
+  virtual std::vector<std::string> ServersNotAnswering() const { return {}; }
   // Opens device `index` of the last list. Null, with the reason in `error`,
   // when the index is out of range, the device went away or can't be opened.
   virtual std::unique_ptr<InputPort> Open(int index, ShortMessageHandler handler, std::string* error) = 0;

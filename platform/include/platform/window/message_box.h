@@ -33,6 +33,13 @@ MessageBoxResult ShowMessageBox(const MessageBoxRequest& request);
 void PostMessageBox(MessageBoxRequest request,
                     std::function<void(MessageBoxResult)> answered = {});
 
+// Queues a box that tells without asking (an OK box) and returns at once.
+// The box takes neither the keyboard focus nor the input of other windows:
+// it is shown without being activated and is not modal, so the user's next
+// key or click goes where it was going. `closed` runs on the user-interface
+// thread once the box has gone.
+void PostNoticeBox(MessageBoxRequest request, std::function<void()> closed = {});
+
 // The answer a box gets when nobody can be asked (no display): Cancel where
 // the box has it, else No, else OK.
 MessageBoxResult UnansweredResult(MessageBoxButtons buttons);

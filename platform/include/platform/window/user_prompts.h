@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "platform/window/common_dialogs.h"
 #include "platform/window/message_box.h"
 
@@ -15,6 +17,10 @@ class UserPrompts {
   virtual std::optional<std::string> AskOpenFileName(const FileDialogRequest& request) = 0;
   virtual std::optional<std::string> AskSaveFileName(const FileDialogRequest& request) = 0;
   virtual std::optional<ColourRef> AskColour(const ColourRequest& request) = 0;
+  // Shows a box that asks nothing and returns at once, without taking the
+  // focus or blocking other windows; `closed` runs once it has gone. Unless
+  // overridden, it is asked as a message box.
+  virtual void ShowNotice(const MessageBoxRequest& request, std::function<void()> closed);
 };
 
 // Installs `prompts` in place of the real dialogs; null puts them back. The
