@@ -21,8 +21,8 @@ BackBufferLimit D3D::LimitOf(uint32_t adapter) const {
 }
 
 gfx::Format D3D::FullScreenFormat(const DisplayRequest& wanted) const {
-  if (wanted.adapter >= static_cast<uint32_t>(adapterCount_)) return gfx::Format::Unknown;
-  return ChooseBackBufferFormat(adapters_[wanted.adapter].modes, wanted, LimitOf(wanted.adapter));
+  if (wanted.adapter >= adapters_.size()) return gfx::Format::Unknown;
+  return ChooseBackBufferFormat(adapters_[wanted.adapter]->modes, wanted, LimitOf(wanted.adapter));
 }
 
 D3D::InitResult D3D::Init(gfx::NativeWindow window, bool fullScreen) {
@@ -113,26 +113,17 @@ bool D3D::Shutdown() {
 gfx::Result D3D::GetDriverInfo() {
   sys::CriticalSectionLock lock(deviceLock_);
   sys::Log("D3D::GetDriverInfo started");
-  for (AdapterInfo& info : adapters_) {
-    info.modes.DeleteAll();
-    info.description.Free();
-    info.deviceName.Free();
-    info.area = gfx::DisplayArea{};
-  }
-  adapterCount_ = 0;
+  adapters_.clear();
   if (!system_) return gfx::Result::InvalidCall;
-  // Only four records exist; adapters beyond them are not offered.
   const uint32_t count = system_->GetAdapterCount();
-  const uint32_t kept = count < kMaxAdapters ? count : kMaxAdapters;
-  for (uint32_t adapter = 0; adapter < kept; ++adapter) {
+  for (uint32_t adapter = 0; adapter < count; ++adapter) {
     gfx::AdapterIdentifier id;
     const gfx::Result result = system_->GetAdapterIdentifier(adapter, &id);
     if (gfx::Failed(result)) return result;
-    AdapterInfo& info = adapters_[adapter];
+    AdapterInfo& info = *adapters_.emplace_back(std::make_unique<AdapterInfo>());
     info.description.Assign(id.description.c_str());
     info.deviceName.Assign(id.deviceName.c_str());
     info.area = id.area;
-    adapterCount_ = static_cast<int>(adapter) + 1;
     for (const DisplayFormat& entry : kDisplayFormats) {
       const uint32_t modes = system_->GetAdapterModeCount(adapter, entry.format);
       for (uint32_t m = 0; m < modes; ++m) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "display/display_modes.h"
 #include "platform/gfx/graphics_system.h"
@@ -15,8 +16,6 @@ namespace lv {
 
 class D3D {
  public:
-  static constexpr int kMaxAdapters = 4;
-
   enum InitResult : int {
     kInitOk = 0,
     kNoGraphicsSystem = 2,
@@ -41,8 +40,8 @@ class D3D {
   InitResult Init(gfx::NativeWindow window, bool fullScreen);
   // Releases the device and the graphics system.
   bool Shutdown();
-  // Fills the adapter records (at most kMaxAdapters); Ok, or the failing
-  // identifier query's result.
+  // Fills the adapter records, one a display; Ok, or the failing identifier
+  // query's result.
   gfx::Result GetDriverInfo();
   // Displays come and go while the program runs: the graphics system reads
   // them again and the adapter records are filled anew. Without a graphics
@@ -66,8 +65,8 @@ class D3D {
   const gfx::DeviceCaps& Caps() const { return caps_; }
   const gfx::PresentParameters& LastPresentParameters() const { return presentParameters_; }
 
-  int AdapterCount() const { return adapterCount_; }
-  const AdapterInfo& Adapter(int index) const { return adapters_[index]; }
+  int AdapterCount() const { return static_cast<int>(adapters_.size()); }
+  const AdapterInfo& Adapter(int index) const { return *adapters_[static_cast<size_t>(index)]; }
   // The format Init would choose for a full-screen device made for
   // `wanted`; Unknown when none can be made for it.
   gfx::Format FullScreenFormat(const DisplayRequest& wanted) const;
@@ -88,8 +87,9 @@ class D3D {
   gfx::PresentParameters presentParameters_;
   gfx::NativeWindow window_;
   bool sceneOpen_ = false;  // under the device lock
-  int adapterCount_ = 0;
-  AdapterInfo adapters_[kMaxAdapters];
+  // Four records once were all there was; a rig with more displays than
+  // that (a laptop, a projector, two monitors of a splitter) lists them all.
+  std::vector<std::unique_ptr<AdapterInfo>> adapters_;
   sys::CriticalSection deviceLock_;
 };
 

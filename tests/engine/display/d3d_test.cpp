@@ -85,12 +85,12 @@ TEST_F(D3DTest, TheLargestFullScreenSizeIsTheDevicesLargestTexture) {
   EXPECT_EQ(d3d.FullScreenFormat({0, 800, 2049, 32, 60}), Format::Unknown);
 }
 
-TEST_F(D3DTest, DriverInfoKeepsFourAdaptersAndStopsAtAFailingIdentifier) {
+TEST_F(D3DTest, DriverInfoListsEveryDisplayAndStopsAtAFailingIdentifier) {
   script.adapters.resize(6, script.adapters[0]);
   ListModes();
-  EXPECT_EQ(d3d.AdapterCount(), 4);
-  EXPECT_STREQ(d3d.Adapter(3).deviceName.CStr(), "screen-0");
-  EXPECT_EQ(d3d.Adapter(3).modes.Count(), 2);
+  EXPECT_EQ(d3d.AdapterCount(), 6);  // beyond the four records of old too
+  EXPECT_STREQ(d3d.Adapter(5).deviceName.CStr(), "screen-0");
+  EXPECT_EQ(d3d.Adapter(5).modes.Count(), 2);
 
   script.failIdentifierOf = 1;
   EXPECT_EQ(d3d.GetDriverInfo(), gfx::Result::InvalidCall);
