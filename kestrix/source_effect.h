@@ -12,6 +12,7 @@
 #include "platform/gfx/resources.h"
 #include "platform/window/kit/source_name.h"
 #include "platform/window/kit/source_settings_dialog.h"
+#include "lv/held_phase.h"
 #include "shader_objects.h"
 #include "source_quad.h"
 
@@ -29,6 +30,12 @@ class SourceEffect : public lv::Plug {
   bool Save(lv::ChunkStream* stream) override;
   // Frees the source and every device object; safe to call at any time.
   void ReleaseDeviceObjects() override;
+
+  // The angle (velocity x ms / 10000) of the pulsing options of the blur
+  // family, wrapped to a turn, at `ms` since the note began.
+  static float VelocityPulsePhase(uint8_t velocity, uint64_t ms) {
+    return lv::WrappedAngle(double(velocity) * double(ms) * 0.0001);
+  }
 
   uint32_t Options() const { return options_; }
   void SetOptions(uint32_t options) { options_ = options; }

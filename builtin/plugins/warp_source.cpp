@@ -10,6 +10,7 @@
 #include "platform/window/kit/erase_on_note_off.h"
 #include "platform/window/kit/plug_chunks.h"
 #include "platform/window/kit/source_settings_dialog.h"
+#include "lv/held_phase.h"
 #include "lv/plug_descriptor.h"
 #include "plugins/quad_vertex.h"
 
@@ -23,6 +24,10 @@ constexpr uint32_t kSubdivisionTag = lv::ChunkTag("SUBD");
 constexpr float kPi = std::numbers::pi_v<float>;
 // MIDI clocks to the beat.
 constexpr uint32_t kClocksPerBeat = 24;
+// The spiral winds up to this twist and back: beyond it a float no longer
+// tells one frame's twist from the next (reached after about 1.8 hours at
+// Rate 100; the picture is a fine moire long before).
+constexpr double kTwistLimit = 16384.0;
 
 const lv::ParamInfo kParams[kNumWarpParams] = {
     {0, 255, 0, 0, lv::ChunkTag("KDST"), "Key Dist", nullptr},
@@ -89,14 +94,16 @@ class WarpDialogExtras final : public kit::SettingsDialogExtras {
 int32_t BoundedSubdivision(int32_t subdivision) { return std::clamp(subdivision, 2, 255); }
 
 WarpConstants ComputeWarpConstants(int32_t style, uint32_t options, const int32_t (&params)[kNumWarpParams],
-                                   uint8_t velocity, uint32_t effectClockMs, float level) {
-  const float K = (options & WarpSource::kSubtle) != 0 ? 0.25f : 1.0f;
-  float T = float(effectClockMs) * float(params[kRate]) / 40000.0f;
+                                   uint8_t velocity, uint64_t effectClockMs, float level) {
+  // Time in double from the 64-bit clock; angles are wrapped to a turn and
+  // the spiral's twist folded before they become floats (lv/held_phase.h).
+  const double K = (options & WarpSource::kSubtle) != 0 ? 0.25 : 1.0;
+  double T = double(effectClockMs) * double(params[kRate]) / 40000.0;
   const bool audio = (options & WarpSource::kAudioInput) != 0;
   const bool withVelocity = (options & WarpSource::kVelocityActive) != 0;
-  const float A = audio ? level : 1.0f;
-  const float v = float(velocity);
-  const float d = 64.0f - v;
+  const double A = audio ? level : 1.0;
+  const double v = double(velocity);
+  const double d = 64.0 - v;
 
   WarpConstants c;
   c.twist = float(params[kTwist]) * (-kPi / 360.0f);
@@ -109,37 +116,37 @@ WarpConstants ComputeWarpConstants(int32_t style, uint32_t options, const int32_
   switch (style) {
     case 0:  // Spiral
       if (audio) T = A;
-      c.twist = withVelocity ? d * K * T * 0.1f : A * K * T;
+      c.twist = lv::FoldedValue(withVelocity ? d * K * T * 0.1 : A * K * T, kTwistLimit);
       break;
     case 1:  // Spin
-      if (audio) T = T + 0.25f * A;
-      c.rot = withVelocity ? d * K * T * 0.1f : K * T;
+      if (audio) T = T + 0.25 * A;
+      c.rot = lv::WrappedAngle(withVelocity ? d * K * T * 0.1 : K * T);
       break;
     case 2:  // Pulse
       if (audio) {
-        c.pinch = 0.2f - 0.2f * A * K;
+        c.pinch = float(0.2 - 0.2 * A * K);
       } else if (withVelocity) {
-        c.pinch = K * (v / 512.0f) * std::sin(0.075f * K * v * T);
+        c.pinch = float(K * (v / 512.0) * std::sin(0.075 * K * v * T));
       } else {
-        c.pinch = 0.2f * K * std::sin(3.0f * K * T);
+        c.pinch = float(0.2 * K * std::sin(3.0 * K * T));
       }
       break;
     case 3: {  // Pinch
       if (audio) T = A;
       c.petals = 1.0f;
-      const float P = withVelocity ? 0.1f * d * T : 3.0f * K * T;
-      c.petalOffset = P;
-      c.twist = 0.25f * K * std::sin(1.5f * K * P);
-      c.petalStrength = withVelocity ? d * K / 128.0f : 0.3f * K;
+      const double P = withVelocity ? 0.1 * d * T : 3.0 * K * T;
+      c.petalOffset = lv::WrappedAngle(P);
+      c.twist = float(0.25 * K * std::sin(1.5 * K * P));
+      c.petalStrength = float(withVelocity ? d * K / 128.0 : 0.3 * K);
       break;
     }
     case 4:  // Flower
       if (withVelocity) {
-        c.petalOffset = 0.1f * d * T;
-        c.petalStrength = d * A * K / 256.0f;
+        c.petalOffset = lv::WrappedAngle(0.1 * d * T);
+        c.petalStrength = float(d * A * K / 256.0);
       } else {
-        c.petalOffset = T;
-        c.petalStrength = 0.2f * A * K;
+        c.petalOffset = lv::WrappedAngle(T);
+        c.petalStrength = float(0.2 * A * K);
       }
       break;
     default:  // Freeform: the knobs as they stand

@@ -24,7 +24,7 @@ struct WarpConstants {
 // The terms of `style` (anything but 0-4 is Freeform) at `effectClockMs`,
 // with `level` the smoothed audio level (used with the audio option).
 WarpConstants ComputeWarpConstants(int32_t style, uint32_t options, const int32_t (&params)[kNumWarpParams],
-                                   uint8_t velocity, uint32_t effectClockMs, float level);
+                                   uint8_t velocity, uint64_t effectClockMs, float level);
 
 // Vertices per side of the mesh: what the dialog gives (5..201), a loaded
 // value bounded so that the mesh has two vertices a side and 16-bit indices.
@@ -75,7 +75,7 @@ class WarpSource final : public SourceShowingPlug<WarpSource, kNumWarpParams> {
   int32_t Subdivision() const { return subdivision_; }
   void SetSubdivision(int32_t subdivision) { subdivision_ = subdivision; }
   kit::SourceName& SourceName() { return sourceName_; }
-  uint32_t EffectClock() const { return effectClock_; }
+  uint64_t EffectClock() const { return effectClock_; }
   // The constants of the last frame drawn.
   const WarpConstants& LastConstants() const { return constants_; }
   // The level of this frame smoothed with the last one's.
@@ -89,7 +89,7 @@ class WarpSource final : public SourceShowingPlug<WarpSource, kNumWarpParams> {
   int32_t meshSide_ = 0;  // the subdivision the buffers were built with
   float halfWidth_ = 0, halfHeight_ = 0;
   uint32_t targetWidth_ = 0, targetHeight_ = 0;
-  uint32_t effectClock_ = 0;
+  uint64_t effectClock_ = 0;  // ms; 64 bits, so a note held past 49.7 days goes on
   uint32_t clockAtNoteOn_ = 0;
   uint32_t clockTicksSeen_ = 0;
   float levels_[2] = {0, 0};

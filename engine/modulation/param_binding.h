@@ -55,7 +55,7 @@ class ParamBindingSet {
                       int32_t& value);
 
   std::vector<ParamBinding> records;
-  int32_t time = 0;           // ms since the note started
+  int64_t time = 0;           // ms since the note started (64 bits: a note may be held for months)
   Plug* instance = nullptr;   // the slot's patch (not owned)
   uint8_t channel = 0;        // MIDI channel of the note playing it
 };

@@ -56,7 +56,7 @@ class BlendSource final : public SourceEffect {
   gfx::Ref<gfx::VertexDeclaration> blendDeclaration_;
   int32_t params_[2] = {255, 0};
   bool sizeDiffers_ = false;
-  uint32_t timeSinceNoteOn_ = 0;
+  uint64_t timeSinceNoteOn_ = 0;
   VertexShaderObjects vertexShader_;
   std::array<PixelShaderObjects, kModeCount> modeShaders_;
   std::array<gfx::ConstantHandle, kModeCount> opacity_{};

@@ -38,10 +38,11 @@ constexpr kit::OptionCheckBox kCheckBoxes[] = {
 
 }  // namespace
 
-float BlurSource::AnimationFactor(int32_t type, float a) {
+float BlurSource::AnimationFactor(int32_t type, uint8_t velocity, uint64_t ms) {
+  const float a = float(double(velocity) * double(ms) * 0.0001);
   switch (type) {
-    case 0: return std::sin(a);
-    case 1: return std::cos(a);
+    case 0: return std::sin(VelocityPulsePhase(velocity, ms));
+    case 1: return std::cos(VelocityPulsePhase(velocity, ms));
     case 2: return a < kQuarterTurn ? a * kPerQuarterTurn : 1.0f;
     case 3: return a < kQuarterTurn ? (kQuarterTurn - a) * kPerQuarterTurn : 0.0f;
     default: return 1.0f;
@@ -72,7 +73,7 @@ void BlurSource::Render(uint32_t milliseconds) {
   if (!BeginPasses(milliseconds, &device)) return;
   float size[2] = {inverseWidth_, inverseHeight_};
   if ((options_ & kAnimated) != 0) {
-    const float f = AnimationFactor(params_[3], float(velocity) * float(timeSinceNoteOn_) * 0.0001f);
+    const float f = AnimationFactor(params_[3], velocity, timeSinceNoteOn_);
     size[0] *= f;
     size[1] *= f;
   }

@@ -33,8 +33,10 @@ class BlurSource final : public BoxBlurEffect {
   int32_t GetParam(int32_t i) override { return params_[Index(i)]; }
   void SetParam(int32_t i, int32_t value) override { params_[Index(i)] = value; }
 
-  // The animation's factor on the blur width at angle a for "Anim Type" type.
-  static float AnimationFactor(int32_t type, float a);
+  // The animation's factor on the blur width for "Anim Type" type at `ms`
+  // since the note began: a wave of VelocityPulsePhase, or a ramp over the
+  // first quarter turn of the unwrapped angle.
+  static float AnimationFactor(int32_t type, uint8_t velocity, uint64_t ms);
 
  private:
   static size_t Index(int32_t i) { return i >= 0 && i < 4 ? size_t(i) : 0; }

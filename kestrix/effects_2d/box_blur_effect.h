@@ -56,7 +56,7 @@ class BoxBlurEffect : public SourceEffect {
   std::array<gfx::Ref<gfx::Surface>, 2> surfaces_;
   uint32_t renderWidth_ = 0, renderHeight_ = 0;
   float inverseWidth_ = 0, inverseHeight_ = 0;  // of the source frame
-  uint32_t timeSinceNoteOn_ = 0;
+  uint64_t timeSinceNoteOn_ = 0;
   uint8_t volume_ = 127;
   uint8_t pan_ = 64;
   HalfExtents half_;

@@ -61,7 +61,7 @@ class CrossHatchSource final : public SourceEffect {
   uint8_t volume_ = 127;
   uint8_t pan_ = 64;
   int32_t params_[kNumParams] = {0, 0, 0, 3, 0, 50, 100};
-  uint32_t timeSinceNoteOn_ = 0;
+  uint64_t timeSinceNoteOn_ = 0;
   HalfExtents half_;
   gfx::Ref<gfx::Texture> patternTexture_;
   gfx::Ref<gfx::VertexDeclaration> twoSetDeclaration_;

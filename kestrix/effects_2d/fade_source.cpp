@@ -62,7 +62,7 @@ class FadeSource::Extras final : public kit::SettingsDialogExtras {
 
 const lv::ParamInfo* FadeSource::GetParamInfo(int32_t) { return &kParams[0]; }
 
-float FadeSource::Opacity(uint8_t fromPercent, uint8_t toPercent, uint32_t elapsed, uint32_t duration) {
+float FadeSource::Opacity(uint8_t fromPercent, uint8_t toPercent, uint64_t elapsed, uint32_t duration) {
   const float from = float(fromPercent) * 0.01f, to = float(toPercent) * 0.01f;
   if (elapsed >= duration) return to;
   return from + (to - from) * float(elapsed) / float(duration);

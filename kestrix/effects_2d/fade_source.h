@@ -50,7 +50,7 @@ class FadeSource final : public SourceEffect {
 
   // The opacity `elapsed` ms into a fade of `duration` ms between the two
   // percentages; a fade of no length is at its end at once.
-  static float Opacity(uint8_t fromPercent, uint8_t toPercent, uint32_t elapsed, uint32_t duration);
+  static float Opacity(uint8_t fromPercent, uint8_t toPercent, uint64_t elapsed, uint32_t duration);
 
  private:
   class Extras;
@@ -63,7 +63,7 @@ class FadeSource final : public SourceEffect {
   uint8_t toPercent_ = 100;
   HalfExtents half_;
   uint32_t duration_ = 0;
-  uint32_t elapsed_ = 0;
+  uint64_t elapsed_ = 0;
   VertexShaderObjects vertexShader_;
   PixelShaderObjects pixelShader_;
   gfx::ConstantHandle matWVP_, colorHandle_, keyColor_, keyDist_;

@@ -50,7 +50,7 @@ class FractalShuffleSource final : public SourceEffect {
   int32_t params_[kNumParams] = {30, 270, 50, 20, 255, 0};
   HalfExtents half_;
   bool sizeDiffers_ = false;
-  uint32_t timeSinceNoteOn_ = 0;
+  uint64_t timeSinceNoteOn_ = 0;
   float phase_ = 0;
   VertexShaderObjects vertexShader_;
   PixelShaderObjects pixelShader_;

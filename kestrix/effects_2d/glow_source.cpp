@@ -125,7 +125,7 @@ void GlowSource::Render(uint32_t milliseconds) {
   float size[2];
   if ((options_ & kPulsing) != 0) {
     const float v = float(velocity);
-    const float p = v * std::sin(v * float(timeSinceNoteOn_) * 0.0001f) / 32.0f;
+    const float p = v * std::sin(VelocityPulsePhase(velocity, timeSinceNoteOn_)) / 32.0f;
     size[0] = p >= 0 ? p * inverseWidth_ : inverseWidth_;
     size[1] = p >= 0 ? inverseHeight_ : -p * inverseHeight_;
   } else {

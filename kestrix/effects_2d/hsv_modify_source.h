@@ -55,7 +55,7 @@ class HsvModifySource final : public SourceEffect {
 
   int32_t params_[3] = {0, 0, 0};
   bool sizeDiffers_ = false;
-  uint32_t timeSinceNoteOn_ = 0;
+  uint64_t timeSinceNoteOn_ = 0;
   HalfExtents half_;
   VertexShaderObjects vertexShader_;
   PixelShaderObjects pixelShader_;

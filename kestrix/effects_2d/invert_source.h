@@ -47,7 +47,7 @@ class InvertSource final : public SourceEffect {
 
   float amount_ = 1.0f;
   bool sizeDiffers_ = false;
-  uint32_t timeSinceNoteOn_ = 0;
+  uint64_t timeSinceNoteOn_ = 0;
   HalfExtents half_;
   VertexShaderObjects vertexShader_;
   PixelShaderObjects invertShader_;

@@ -197,10 +197,10 @@ void KaleidoscopeSource::Render(uint32_t milliseconds) {
   if (scale == 0.0f) scale = 0.01f;
   float patternAngle = float(params_[9]) * kPi / 360.0f;
   float sourceAngle = float(params_[10]) * kPi / 360.0f;
-  const float a = float(time_) * float(int32_t(velocity) - 64) * 0.00005f;
-  if ((options_ & kPulsePattern) != 0) scale = std::sin(a) + 3.0f;
-  if ((options_ & kRotatePattern) != 0) patternAngle = 0.3f * a;
-  if ((options_ & kRotateSource) != 0) sourceAngle = -0.6f * a;
+  const Motion motion = MotionAt(velocity, time_);
+  if ((options_ & kPulsePattern) != 0) scale = motion.pulse + 3.0f;
+  if ((options_ & kRotatePattern) != 0) patternAngle = motion.patternAngle;
+  if ((options_ & kRotateSource) != 0) sourceAngle = motion.sourceAngle;
 
   // The sampled triangle: three points on an ellipse round the frame's centre.
   float tcx[3], tcy[3];

@@ -3,6 +3,8 @@
 // triangle to triangle, over a grid of equilateral triangles covering the
 // target; the grid and the sampled triangle turn and the grid pulses, by the
 // knobs or by time and velocity.
+#include <cmath>
+
 #include "class_id_bytes.h"
 #include "shader_objects.h"
 #include "source_effect.h"
@@ -54,6 +56,16 @@ class KaleidoscopeSource final : public SourceEffect {
   bool IsParamEnabled(int32_t i) override;
   const lv::ParamInfo* GetParamInfo(int32_t i) override;
   int32_t GetParam(int32_t i) override { return params_[i]; }
+
+  // What the pattern options do at `ms` since the note began: the pulsing
+  // scale's wave, the pattern's and the source's turn (wrapped angles).
+  struct Motion {
+    float pulse = 0, patternAngle = 0, sourceAngle = 0;
+  };
+  static Motion MotionAt(uint8_t velocity, uint64_t ms) {
+    const double a = double(ms) * double(int32_t(velocity) - 64) * 0.00005;
+    return {float(std::sin(a)), lv::WrappedAngle(0.3 * a), lv::WrappedAngle(-0.6 * a)};
+  }
   void SetParam(int32_t i, int32_t value) override { params_[i] = value; }
 
  private:
@@ -63,7 +75,7 @@ class KaleidoscopeSource final : public SourceEffect {
   int32_t params_[kNumParams] = {0, 0, 0, 3, 255, 255, 255, 255, 400, 0, 0};
   uint8_t volume_ = 127;
   uint8_t pan_ = 64;
-  uint32_t time_ = 0;
+  uint64_t time_ = 0;
   bool keepPlaying_ = false;
   gfx::Ref<gfx::VertexDeclaration> meshDeclaration_;
   gfx::Ref<gfx::VertexBuffer> vertices_;

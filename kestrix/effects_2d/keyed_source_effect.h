@@ -39,7 +39,7 @@ class KeyedSourceEffect : public SourceEffect {
 
   int32_t params_[4] = {};
   bool sizeDiffers_ = false;
-  uint32_t timeSinceNoteOn_ = 0;
+  uint64_t timeSinceNoteOn_ = 0;
   HalfExtents half_;
   VertexShaderObjects vertexShader_;
   PixelShaderObjects pixelShader_;

@@ -48,7 +48,7 @@ class OutlineSource final : public SourceEffect {
   HalfExtents half_;
   float texelWidth_ = 0, texelHeight_ = 0;
   bool sizeDiffers_ = false;
-  uint32_t timeSinceNoteOn_ = 0;
+  uint64_t timeSinceNoteOn_ = 0;
   VertexShaderObjects vertexShader_;
   PixelShaderObjects pixelShader_;
   gfx::ConstantHandle matWVP_, pixDist_, colThresh_;

@@ -63,7 +63,7 @@ class PixelShuffleSource final : public SourceEffect {
   HalfExtents half_;
   float tileScale_[2] = {1, 1};
   bool sizeDiffers_ = false;
-  uint32_t timeSinceNoteOn_ = 0;
+  uint64_t timeSinceNoteOn_ = 0;
   gfx::Ref<gfx::VertexDeclaration> twoSetDeclaration_;
   VertexShaderObjects vertexShader_;
   PixelShaderObjects pixelShader_;

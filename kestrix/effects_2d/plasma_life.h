@@ -58,7 +58,7 @@ class PlasmaLife final : public SourceEffect {
   uint8_t volume_ = 127;
   uint8_t pan_ = 64;
   HalfExtents half_;
-  uint32_t timeSinceNoteOn_ = 0;
+  uint64_t timeSinceNoteOn_ = 0;
   gfx::Ref<gfx::Texture> fieldA_, fieldB_;
   gfx::Ref<gfx::Surface> surfaceA_, surfaceB_;
   gfx::Ref<gfx::Texture> noise_;

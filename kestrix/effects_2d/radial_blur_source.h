@@ -54,7 +54,7 @@ class RadialBlurSource final : public SourceEffect {
   int32_t params_[kNumParams] = {0, 0, 0, 2, 0, 0, 25, 8, 25, 0, 0};
   HalfExtents half_;
   bool sizeDiffers_ = false;
-  uint32_t timeSinceNoteOn_ = 0;
+  uint64_t timeSinceNoteOn_ = 0;
   float levels_[2] = {0, 0};
   int levelIndex_ = 0;
   VertexShaderObjects vertexShader_;

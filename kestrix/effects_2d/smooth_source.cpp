@@ -149,7 +149,7 @@ void SmoothSource::Render(uint32_t milliseconds) {
   float stepU = texelWidth_, stepV = texelHeight_;
   const float v = float(velocity);
   if ((options_ & kPulsingSmooth) != 0) {
-    const float k = (v / 16.0f) * std::sin(v * float(timeSinceNoteOn_) * 0.0001f);
+    const float k = (v / 16.0f) * std::sin(VelocityPulsePhase(velocity, timeSinceNoteOn_));
     stepU *= k;
     stepV *= k;
   } else if ((options_ & kVelocityStrength) != 0) {

@@ -61,7 +61,7 @@ class SmoothSource final : public SourceEffect {
   uint8_t volume_ = 127;
   uint8_t pan_ = 64;
   float texelWidth_ = 0, texelHeight_ = 0;
-  uint32_t timeSinceNoteOn_ = 0;
+  uint64_t timeSinceNoteOn_ = 0;
   uint32_t targetsWidth_ = 0, targetsHeight_ = 0;
   gfx::Ref<gfx::Texture> textureA_, textureB_;
   gfx::Ref<gfx::Surface> surfaceA_, surfaceB_;

@@ -49,7 +49,7 @@ class SolarizeSource final : public SourceEffect {
   int32_t params_[kNumParams] = {0, 0, 0, 10, 0, 0, 0, 4};
   HalfExtents half_;
   bool sizeDiffers_ = false;
-  uint32_t timeSinceNoteOn_ = 0;
+  uint64_t timeSinceNoteOn_ = 0;
   VertexShaderObjects vertexShader_;
   PixelShaderObjects pixelShader_;
   gfx::ConstantHandle matWVP_, keyColor_, keyDist_, bias_, steps_;

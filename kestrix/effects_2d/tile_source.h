@@ -50,7 +50,7 @@ class TileSource final : public SourceEffect {
 
   int32_t params_[kNumParams] = {0, 50, 150, 50, 255};
   HalfExtents half_;
-  uint32_t timeSinceNoteOn_ = 0;
+  uint64_t timeSinceNoteOn_ = 0;
   float rotationPhase_ = 0;
   float zoomPhase_ = 0;
   VertexShaderObjects vertexShader_;

@@ -29,7 +29,7 @@ constexpr kit::OptionCheckBox kCheckBoxes[] = {
 
 const lv::ParamInfo* WipeSource::GetParamInfo(int32_t i) { return &kParams[ParamIndex(i)]; }
 
-float WipeSource::TimedKeyDistance(uint32_t milliseconds, uint8_t velocity) {
+float WipeSource::TimedKeyDistance(uint64_t milliseconds, uint8_t velocity) {
   if (velocity >= 127) return kEverything;
   const float seconds = float(milliseconds) * 0.001f;
   return seconds / (10.0f * (1.0f - float(velocity) / 127.0f)) * 0.87586206f;

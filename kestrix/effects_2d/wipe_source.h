@@ -29,7 +29,7 @@ class WipeSource final : public KeyedSourceEffect {
 
   // The key distance `milliseconds` into a note of `velocity` with the speed
   // from the velocity; a velocity of 127 keys everything at once.
-  static float TimedKeyDistance(uint32_t milliseconds, uint8_t velocity);
+  static float TimedKeyDistance(uint64_t milliseconds, uint8_t velocity);
 
  private:
   gfx::ConstantHandle keyColor_, keyDist_;

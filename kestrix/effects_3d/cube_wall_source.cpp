@@ -240,7 +240,7 @@ void CubeWallSource::Draw(gfx::Device* device) {
   const bool audio = (options_ & kRespondToAudio) != 0;
   float saturation = 0;
   if (audio) ReadSpectrum(&saturation);
-  const float swirl = float(elapsed_) * float(64 - int32_t(velocity)) * 0.000015625f;
+  const float swirl = Swirl(velocity, elapsed_);
 
   float rot[kBatch][4], transScale[kBatch][4], colour[kBatch][4];
   int j = 0;

@@ -54,6 +54,10 @@ class CubeWallSource final : public SourceEffect {
 
   // The colour of hue angle h at saturation s (clamped to 0..1), as RGB.
   static void HueColour(float h, float s, float* rgb);
+  // The wall's swirl angle at `ms` since the note began (wrapped to a turn).
+  static float Swirl(uint8_t velocity, uint64_t ms) {
+    return lv::WrappedAngle(double(ms) * double(64 - int32_t(velocity)) * 0.000015625);
+  }
 
  private:
   void ReleaseEffectObjects() override;
@@ -63,7 +67,7 @@ class CubeWallSource final : public SourceEffect {
   int32_t params_[kParamCount] = {320, 0, 0, 255, 255};
   uint8_t volume_ = 127;
   uint8_t pan_ = 64;
-  uint32_t elapsed_ = 0;
+  uint64_t elapsed_ = 0;
   float bands_[kBands] = {};
   float levels_[4] = {};
   int ringIndex_ = 0;

@@ -114,9 +114,9 @@ void SpherePulseSource::StartNote(bool resetPlayback) {
 }
 
 void SpherePulseSource::SetShapeConstants(gfx::ConstantSink& sink, const gfx::ConstantTable& table) {
-  const float t = float(elapsed_);
-  float offset[4] = {3 * std::sin(0.001f * t), 3 * std::cos(0.0007f * t), 0, 0};
-  float multiplier[4] = {0.3f * std::sin(0.0027f * t), 0.3f * std::cos(0.0037f * t), 0, 0};
+  const std::array<float, 4> wave = WaveAngles(elapsed_);
+  float offset[4] = {3 * std::sin(wave[0]), 3 * std::cos(wave[1]), 0, 0};
+  float multiplier[4] = {0.3f * std::sin(wave[2]), 0.3f * std::cos(wave[3]), 0, 0};
   if ((options_ & kRespondToAudio) != 0) {
     for (float& level : levels_) level *= 0.75f;
     levels_[ringIndex_] = host->GetLevel();

@@ -2,7 +2,10 @@
 // "Sphere Pulse Source": the source wrapped round a sphere or a torus whose
 // surface pulses with two travelling sine waves, driven by time and, when
 // asked, by the audio level.
+#include <array>
+
 #include "class_id_bytes.h"
+#include "lv/held_phase.h"
 #include "effects_3d/turning_shape_effect.h"
 
 namespace kestrix {
@@ -30,6 +33,14 @@ class SpherePulseSource final : public TurningShapeEffect {
   int32_t GetNumParams() override { return 8; }
   const lv::ParamInfo* GetParamInfo(int32_t i) override;
   int32_t GetParam(int32_t i) override { return params_[i]; }
+
+  // The angles of the four waves that move the shape, at `ms` since the
+  // note began (wrapped to a turn).
+  static std::array<float, 4> WaveAngles(uint64_t ms) {
+    const double t = double(ms);
+    return {lv::WrappedAngle(0.001 * t), lv::WrappedAngle(0.0007 * t), lv::WrappedAngle(0.0027 * t),
+            lv::WrappedAngle(0.0037 * t)};
+  }
   void SetParam(int32_t i, int32_t value) override { params_[i] = value; }
 
  private:
@@ -44,7 +55,7 @@ class SpherePulseSource final : public TurningShapeEffect {
   std::span<const kit::OptionCheckBox> CheckBoxes() const override;
 
   int32_t builtSmooth_ = 0;
-  uint32_t elapsed_ = 0;
+  uint64_t elapsed_ = 0;
   float levels_[4] = {};
   int ringIndex_ = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "effects_3d/supershape_morph.h"
 #include "platform/d3dx/math.h"
+#include "lv/held_phase.h"
 #include "platform/gfx/device.h"
 #include "platform/window/kit/dialog_helpers.h"
 #include "platform/window/kit/plug_chunks.h"
@@ -192,6 +193,8 @@ void SuperShape::Draw(gfx::Device* device, const float color[4]) {
     } else {
       angles_[axis] += 0.1f * p;
     }
+    // Kept within a turn, so that a shape turning for weeks keeps its step.
+    angles_[axis] = lv::WrappedAngle(angles_[axis]);
   }
   const d3dx::Matrix world =
       d3dx::MatrixRotationX(angles_[0]) * d3dx::MatrixRotationZ(angles_[2]) * d3dx::MatrixRotationY(angles_[1]);

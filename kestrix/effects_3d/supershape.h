@@ -60,7 +60,7 @@ class SuperShape final : public SourceEffect {
   uint8_t volume_ = 127;
   uint8_t pan_ = 64;
   float angles_[3] = {0.0f, 0.0f, 0.0f};  // about X, Y and Z, radians
-  uint32_t elapsed_ = 0;
+  uint64_t elapsed_ = 0;
   uint32_t lastFrame_ = 0;
   bool keepPlaying_ = false;
 

@@ -24,7 +24,7 @@ inline constexpr uint32_t kSuperShapeMs = 2000;
 
 // The shape `elapsed` ms after the note: row k = (t / 2000) mod 8 eased
 // linearly towards the next row over its two seconds.
-inline SuperShapeRow SuperShapeAt(uint32_t elapsed) {
+inline SuperShapeRow SuperShapeAt(uint64_t elapsed) {
   const SuperShapeRow& from = kSuperShapes[(elapsed / kSuperShapeMs) % 8];
   const SuperShapeRow& to = kSuperShapes[(elapsed / kSuperShapeMs + 1) % 8];
   const double f = double(elapsed % kSuperShapeMs) * 0.0005;

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "draw_states.h"
+#include "lv/held_phase.h"
 #include "platform/gfx/device.h"
 #include "platform/window/kit/dialog_helpers.h"
 #include "platform/window/kit/plug_chunks.h"
@@ -164,6 +165,8 @@ void TurningShapeEffect::Turn() {
     } else {
       angles_[axis] += 0.1f * p;
     }
+    // Kept within a turn, so that a shape turning for weeks keeps its step.
+    angles_[axis] = lv::WrappedAngle(angles_[axis]);
   }
 }
 

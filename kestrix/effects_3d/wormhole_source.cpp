@@ -57,9 +57,8 @@ TubeEffect::Motion WormholeSource::Step(uint32_t milliseconds) {
   float du = float(params_[kOffsetX]) * 0.01f;
   float dv = float(params_[kOffsetY]) * -0.01f;
   if ((options_ & kVelocityActive) != 0) {
-    const float drift = float(elapsed_) * 0.0025f * float(int32_t(velocity) - 64) / 64.0f;
-    du *= drift;
-    dv *= drift;
+    du = DriftedOffset(params_[kOffsetX], velocity, elapsed_);
+    dv = DriftedOffset(-params_[kOffsetY], velocity, elapsed_);
   }
   Motion motion;
   motion.uvOffset[0] = du;

@@ -1,6 +1,8 @@
 #pragma once
 // "Wormhole Source": the source on a wide funnel with a wavy profile, seen
 // from above, its texture scrolling down the throat.
+#include <cmath>
+
 #include "class_id_bytes.h"
 #include "effects_3d/tube_effect.h"
 
@@ -26,6 +28,14 @@ class WormholeSource final : public TubeEffect {
   int32_t GetParam(int32_t i) override { return params_[i]; }
   void SetParam(int32_t i, int32_t value) override { params_[i] = value; }
 
+  // The texture's drift with "Velocity Active" at `ms` since the note
+  // began, for an offset knob of `offset` (the texture wraps: one unit is a
+  // whole turn of it).
+  static float DriftedOffset(int32_t offset, uint8_t velocity, uint64_t ms) {
+    const double drift = double(ms) * 0.0025 * double(int32_t(velocity) - 64) / 64.0;
+    return float(std::fmod(double(offset) * 0.01 * drift, 1.0));
+  }
+
  private:
   Mesh FillMesh(QuadVertex* vertices, uint16_t* indices, int32_t n) override;
   void StartMotion(bool resetPlayback) override {
@@ -38,7 +48,7 @@ class WormholeSource final : public TubeEffect {
   float KeyDistance() const override;
 
   int32_t params_[kParamCount] = {3, 100, 100, 3, 3, 0};
-  uint32_t elapsed_ = 0;
+  uint64_t elapsed_ = 0;
 };
 
 }  // namespace kestrix

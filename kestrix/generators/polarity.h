@@ -56,7 +56,7 @@ class Polarity final : public Generator {
   std::vector<Arc> arcs_;
   AnimatedValue radius_;  // centre radius of the ring set
   AnimatedValue width_;   // total width of the ring set
-  uint32_t elapsed_ = 0;
+  uint64_t elapsed_ = 0;
 
   gfx::Ref<gfx::VertexDeclaration> declaration_;
   gfx::Ref<gfx::VertexBuffer> vertices_;

@@ -213,7 +213,7 @@ void StringTheory::Render(uint32_t milliseconds) {
   const d3dx::Matrix ortho = d3dx::MatrixOrthoLH(266.66667f, 200.0f, 0.0f, 2.0f);
   for (auto it = loops_.begin(); it != loops_.end();) {
     Loop& loop = *it;
-    const uint32_t age = elapsed_ - loop.birth;
+    const uint64_t age = elapsed_ - loop.birth;
     if (drawable) {
       const gfx::ConstantTable& table = *loopShader_.constants;
       const float color[4] = {1.0f, 1.0f, 1.0f, Opacity(age, loop.life)};

@@ -27,7 +27,7 @@ class StringTheory final : public Generator {
     float frequency, timeRate, amplitude;
   };
   struct Loop {
-    uint32_t birth;  // elapsed time at birth
+    uint64_t birth;  // elapsed time at birth
     uint32_t life;   // ms
     float x, y, direction, width, speed, size, growth, amplitude, amplitudeGrowth;
     Wave waves[3];
@@ -59,7 +59,7 @@ class StringTheory final : public Generator {
 
   int32_t params_[kParamCount] = {128, 128, 128, 128, 128, 128, 40, 100};
   std::vector<Loop> loops_;
-  uint32_t elapsed_ = 0;
+  uint64_t elapsed_ = 0;
   uint32_t birthAccumulator_ = 0;
   bool keepPlaying_ = false;
   bool letGo_ = false;  // asked to keep playing since the last frame: no births
