@@ -17,6 +17,22 @@ from audio_servers import failing
 TEST_FONTS = os.path.join(os.getcwd(), "fonts")
 
 
+# Each configuration's default sans font.
+TEST_FONT_FAMILIES = {"fonts": "DejaVu Sans", "noto-sans": "Noto Sans", "cantarell": "Cantarell",
+                      "liberation-sans": "Liberation Sans"}
+
+
+def font_missing(name="fonts"):
+    """Why the default font of configuration `name` cannot be had here (not
+    installed: setup installs it), or None when fontconfig gives it."""
+    family = TEST_FONT_FAMILIES[name]
+    found = subprocess.run(["fc-match", "-f", "%{family[0]}", "sans-serif"], capture_output=True, text=True,
+                           env=dict(os.environ, **{"FONTCONFIG_FILE": font_environment(name)["FONTCONFIG_FILE"]}))
+    if found.returncode != 0 or found.stdout != family:
+        return "the font %s is not installed (fontconfig gives %r; scripts/setup installs it)" % (family, found.stdout)
+    return None
+
+
 def font_environment(name="fonts"):
     """The environment that gives the program the tests' own fonts: only the
     sans fonts setup installs, the one of configuration `name` ("fonts":
