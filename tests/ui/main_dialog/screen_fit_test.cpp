@@ -30,26 +30,32 @@ class ScreenFit : public MainDialogTest {
   int Bottom(int id) { return dialog->Item(id)->geometry().bottom(); }
 };
 
+// At the sizes desktops set (9 points, KDE's 10), as the dialog is built:
+// without the program's own output area, which only takes height away.
 TEST_F(ScreenFit, FitsALaptopScreenInEveryDesktopFont) {
   const QFont before = QApplication::font();
   for (const char* family : {"DejaVu Sans", "Noto Sans", "Cantarell", "Liberation Sans"}) {
-    QFont font = before;
-    font.setFamily(family);
-    QApplication::setFont(font);
-    ASSERT_EQ(QFontInfo(font).family(), family) << "the tests' fonts hold " << family;
-    dialog = std::make_unique<ui::MainDialog>(Services());
-    dialog->AttachToPerformer();
-    ShowWithKeyboardPlay();
-    for (const QRect& available : {kLaptop, QRect(0, 0, 1024, 768 - 44)}) {
-      dialog->FitToScreen(kLaptop, available);
-      EXPECT_LE(dialog->height(), ui::WindowRoom(kLaptop, available)) << family;
-      EXPECT_LE(dialog->width(), kLaptop.width()) << family;
+    for (int points : {9, 10}) {
+      const std::string what = std::string(family) + " " + std::to_string(points) + " pt";
+      QFont font = before;
+      font.setFamily(family);
+      font.setPointSize(points);
+      QApplication::setFont(font);
+      ASSERT_EQ(QFontInfo(font).family(), family) << "the tests' fonts hold " << family;
+      dialog = std::make_unique<ui::MainDialog>(Services());
+      dialog->AttachToPerformer();
+      ShowWithKeyboardPlay();
+      for (const QRect& available : {kLaptop, QRect(0, 0, 1024, 768 - 44)}) {
+        dialog->FitToScreen(kLaptop, available);
+        EXPECT_LE(dialog->height(), ui::WindowRoom(kLaptop, available)) << what;
+        EXPECT_LE(dialog->width(), kLaptop.width()) << what;
+      }
+      EXPECT_GE(List().height(), ui::ListHeightForRows(dialog->List(), ui::MainDialog::kFewestRows)) << what;
+      for (const std::string& fault : uitest::DialogTextFaults(dialog->centralWidget())) {
+        ADD_FAILURE() << what << ": " << fault;
+      }
+      dialog.reset();
     }
-    EXPECT_GE(List().height(), ui::ListHeightForRows(dialog->List(), ui::MainDialog::kFewestRows)) << family;
-    for (const std::string& fault : uitest::DialogTextFaults(dialog->centralWidget())) {
-      ADD_FAILURE() << family << ": " << fault;
-    }
-    dialog.reset();
   }
   QApplication::setFont(before);
 }
