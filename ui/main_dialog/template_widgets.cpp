@@ -45,8 +45,10 @@ int DownUnit(const QFont& font, const window::DialogTemplate& layout) {
       default: break;
     }
   }
-  // The least unit that gives that control a whole line (Y rounds to nearest).
-  const int least = shortest > 0 ? (8 * line - 4 + shortest - 1) / shortest : 1;
+  // The least unit that gives that control a whole line wherever it stands
+  // (its edges are rounded, so its height may come out a pixel short of
+  // its units times the unit's).
+  const int least = shortest > 0 ? (8 * line + shortest - 1) / shortest : 1;
   return std::max(1, std::min(line, std::max(held, least)));
 }
 
