@@ -41,7 +41,8 @@ def font_environment(name="fonts"):
     same on every machine."""
     path = os.path.join(TEST_FONTS, name + ".conf")
     if not os.path.exists(path):
-        raise AssertionError("the tests' font configuration %s is missing (CMake writes it)" % path)
+        raise AssertionError("the tests' font configuration %s is missing: the tests run in the build's tests-bin, "
+                             "where CMake writes it" % path)
     return {"FONTCONFIG_FILE": path, "QT_QPA_PLATFORMTHEME": "generic", "QT_FONT_DPI": None, "QT_SCALE_FACTOR": None}
 
 
