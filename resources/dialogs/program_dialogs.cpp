@@ -33,17 +33,20 @@ DialogTemplate MainDialogLayout() {
   using K = ControlKind;
   const unsigned hidden = window::kHidden;
   const unsigned disabled = window::kDisabled;
-  DialogTemplate layout{ids::kMainDialog, "Lorvane GPU v1.06", 404, 392, {}};
+  DialogTemplate layout{ids::kMainDialog, "Lorvane GPU v1.06", 404, 356, {}};
   layout.controls = {
-      // The output area on the left, the keyboard-play controls below it.
+      // The output area on the left, the keyboard-play switches below it.
       Control(K::kStatic, ids::kOutputArea, "", 4, 4, 184, 138),
       Control(K::kStatic, ids::kTextureMemory, "Texture Mem: 128Mb", 4, 146, 110, 10),
       Control(K::kButton, ids::kFull, "&`Full", 140, 145, 48, 14),
       Control(K::kCheckBox, ids::kUseKeyboard, "Use Keyboard", 4, 162, 90, 10),
       Control(K::kCheckBox, ids::kActiveNoteSelector, "Enable Active Note Selector", 4, 176, 150, 10),
-      Control(K::kStatic, ids::kKeyboardHint1, "Click in the window below", 4, 190, 150, 9, hidden),
-      Control(K::kStatic, ids::kKeyboardHint2, "to perform with the keyboard", 4, 199, 150, 9, hidden),
-      Control(K::kEdit, ids::kKeyboardField, "", 4, 210, 150, 12, hidden | window::kReadOnly),
+      // Keyboard play's hint and field in the room under the notes, beside
+      // the output area, so that the dialog is no taller for them (a
+      // 768-line screen holds it with a tall font too).
+      Control(K::kStatic, ids::kKeyboardHint1, "Click in the window below", 196, 114, 150, 9, hidden),
+      Control(K::kStatic, ids::kKeyboardHint2, "to perform with the keyboard", 196, 123, 150, 9, hidden),
+      Control(K::kEdit, ids::kKeyboardField, "", 196, 133, 150, 12, hidden | window::kReadOnly),
       // Banks ("patches") and notes on the right.
       Control(K::kGroupBox, ids::kBankGroup, "Patch Bank", 196, 2, 204, 66),
       Control(K::kStatic, ids::kBankNumber, "128", 204, 15, 22, 10),
@@ -62,9 +65,9 @@ DialogTemplate MainDialogLayout() {
       Control(K::kButton, ids::kDeleteNote, "Delete", 356, 87, 36, 14),
       Control(K::kButton, ids::kStopRecording, "Recording MIDI - Press to stop", 204, 40, 188, 20, hidden),
       // The patch list and the knob shelf across the bottom.
-      Control(K::kListView, ids::kPatchList, "", 4, 226, 396, 110),
-      Control(K::kStatic, ids::kKnobShelf, "", 4, 340, 396, 36),
-      Control(K::kHScrollBar, ids::kKnobShelfScroll, "", 4, 378, 396, 10, disabled),
+      Control(K::kListView, ids::kPatchList, "", 4, 190, 396, 110),
+      Control(K::kStatic, ids::kKnobShelf, "", 4, 304, 396, 36),
+      Control(K::kHScrollBar, ids::kKnobShelfScroll, "", 4, 342, 396, 10, disabled),
   };
   return layout;
 }

@@ -1,14 +1,24 @@
 #!/usr/bin/env python3
-"""The real program's main dialog under a virtual X server, laid out as a
-user sees it: the output area's inside is 320 x 240, every visible control
-lies inside the dialog, no two overlap (a group box holds its own), and no
-text is cut. Saves a screenshot of the dialog beside the test binaries.
+"""The real program's main dialog under a virtual X server of 1024 x 768,
+laid out as a user sees it in the tests' font or another desktop's: the
+window fits the screen with room left for a title bar and a panel, the output
+area's inside is 320 x 240, every visible control lies inside the dialog, no
+two overlap (a group box holds its own), and no text is cut. Saves a
+screenshot of the dialog beside the test binaries.
 
-Usage: main_dialog_layout_test.py <lorvan-gpu> <TestFill.so> <screenshot.png>
+Usage: main_dialog_layout_test.py <lorvan-gpu> <TestFill.so> <screenshot.png> [<font configuration>]
+(a configuration of tests-bin/fonts: "noto-sans", "cantarell", ...; the
+tests' own "fonts" without one)
 """
 import sys
 
-from program_support import RunningProgram, save_png, screenshot, wait_for_value
+from program_support import (RunningProgram, font_environment, font_missing, frame_geometry, save_png, screen_size,
+                             screenshot, wait_for_value)
+
+# What a screen keeps besides a window's inside: a window manager's title bar
+# and borders, and a panel (none here has either).
+TITLE_BAR_ROOM = 40
+PANEL_ROOM = 48
 
 # What a control's frame and decoration take besides its text.
 TEXT_ROOM = {"QPushButton": 8, "QCheckBox": 18, "QRadioButton": 18, "QGroupBox": 8, "QLabel": 0}
@@ -28,7 +38,12 @@ def overlap(a, b):
 
 def main():
     program, library, artifact = sys.argv[1:4]
-    run = RunningProgram(program, [library])
+    fonts = sys.argv[4] if len(sys.argv) > 4 else "fonts"
+    missing = font_missing(fonts)
+    if missing:
+        print("skipped: " + missing)
+        sys.exit(77)
+    run = RunningProgram(program, [library], environment=font_environment(fonts))
     try:
         x, y, w, h = run.controls()["101"][1]
 
@@ -42,6 +57,14 @@ def main():
         controls = run.controls()
         dialog = controls.pop("101")[1]
         faults = []
+
+        screen_width, screen_height = screen_size()
+        frame = frame_geometry(run.dialog)
+        if not inside(frame, (0, 0, screen_width, screen_height)):
+            faults.append("the window %s stands over the %d x %d screen" % (frame, screen_width, screen_height))
+        if frame[3] > screen_height - TITLE_BAR_ROOM - PANEL_ROOM:
+            faults.append("the window is %d high: a title bar and a panel leave %d of the screen's %d lines" %
+                          (frame[3], screen_height - TITLE_BAR_ROOM - PANEL_ROOM, screen_height))
 
         kind, (x, y, w, h), _, _ = controls["-1"]
         # The frame's border lies around the 320 x 240 picture.
@@ -66,7 +89,8 @@ def main():
 
         code = run.close()
         assert code == 0, "exit code %d" % code
-        print("ok: %d controls laid out, screenshot in %s" % (len(controls), artifact))
+        print("ok: %d controls laid out in %s, the window %d x %d, screenshot in %s" %
+              (len(controls), fonts, frame[2], frame[3], artifact))
     finally:
         run.cleanup()
 

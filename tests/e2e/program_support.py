@@ -12,6 +12,40 @@ import zlib
 from audio_servers import failing
 
 
+# The tests' own fonts (see tests/CMakeLists.txt): fontconfig files the build
+# writes beside the test programs, in the tests' working folder.
+TEST_FONTS = os.path.join(os.getcwd(), "fonts")
+
+
+# Each configuration's default sans font.
+TEST_FONT_FAMILIES = {"fonts": "DejaVu Sans", "noto-sans": "Noto Sans", "cantarell": "Cantarell",
+                      "liberation-sans": "Liberation Sans"}
+
+
+def font_missing(name="fonts"):
+    """Why the default font of configuration `name` cannot be had here (not
+    installed: setup installs it), or None when fontconfig gives it."""
+    family = TEST_FONT_FAMILIES[name]
+    found = subprocess.run(["fc-match", "-f", "%{family[0]}", "sans-serif"], capture_output=True, text=True,
+                           env=dict(os.environ, **{"FONTCONFIG_FILE": font_environment(name)["FONTCONFIG_FILE"]}))
+    if found.returncode != 0 or found.stdout != family:
+        return "the font %s is not installed (fontconfig gives %r; scripts/setup installs it)" % (family, found.stdout)
+    return None
+
+
+def font_environment(name="fonts"):
+    """The environment that gives the program the tests' own fonts: only the
+    sans fonts setup installs, the one of configuration `name` ("fonts":
+    DejaVu Sans; "noto-sans", "cantarell", "liberation-sans") the default,
+    and no desktop theme or font scaling, so that its layout measures the
+    same on every machine."""
+    path = os.path.join(TEST_FONTS, name + ".conf")
+    if not os.path.exists(path):
+        raise AssertionError("the tests' font configuration %s is missing: the tests run in the build's tests-bin, "
+                             "where CMake writes it" % path)
+    return {"FONTCONFIG_FILE": path, "QT_QPA_PLATFORMTHEME": "generic", "QT_FONT_DPI": None, "QT_SCALE_FACTOR": None}
+
+
 def wait_for(predicate, timeout, what):
     """Polls until `predicate()` holds, for `timeout` seconds at most: a busy
     machine makes the test slower, never red. Tests wait for what they expect
@@ -176,11 +210,13 @@ def wait_focused(window, timeout=30):
 class RunningProgram:
     """The program copied into a fresh folder with the given plug-in
     libraries in Plugins/ beside it; `prepare(folder)` runs before it starts.
-    `arguments` go on its command line; `environment` changes its
-    environment (a value of None removes the variable); with `output` its
-    standard output and error go to that file."""
+    It has the tests' own fonts (font_environment). `arguments` go on its
+    command line; `environment` changes its environment (a value of None
+    removes the variable); with `output` its standard output and error go
+    to that file."""
 
     def __init__(self, program, libraries, prepare=None, arguments=(), environment=None, output=None):
+        changes = {**font_environment(), **(environment or {})}
         self.folder = tempfile.mkdtemp(prefix="lorvan-e2e-")
         shutil.copy(program, os.path.join(self.folder, "lorvan-gpu"))
         os.mkdir(os.path.join(self.folder, "Plugins"))
@@ -192,7 +228,7 @@ class RunningProgram:
         if prepare:
             prepare(self.folder)
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", LV_DUMP_GEOMETRY=self.geometry_path)
-        for name, value in (environment or {}).items():
+        for name, value in changes.items():
             if value is None:
                 env.pop(name, None)
             else:

@@ -7,8 +7,11 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -17,6 +20,7 @@
 #include "dialogs/program_note_dialogs.h"
 #include "knobs/knob_shelf.h"
 #include "main_dialog/keyboard_field.h"
+#include "main_dialog/screen_fit.h"
 #include "main_dialog/template_widgets.h"
 #include "modulation/audio_input.h"
 #include "patch_drag/patch_drag_drop.h"
@@ -616,6 +620,29 @@ void MainDialog::SetBankLabels(int number, const lv::Bank* bank) {
     for (int note = 0; note < PatchList::kRows; ++note) list_->UpdateItem(note, *performance);
     list_->setUpdatesEnabled(true);
   }
+}
+
+void MainDialog::FitToScreen(const QRect& geometry, const QRect& available) {
+  if (list_ == nullptr) return;
+  const int over = height() - WindowRoom(geometry, available);
+  const int mostCut = std::max(0, list_->height() + listCut_ - ListHeightForRows(*list_, kFewestRows));
+  const int cut = std::clamp(listCut_ + over, 0, mostCut);
+  if (cut == listCut_) return;
+  ResizeListInPlace(*centralWidget(), *list_, listCut_ - cut);
+  listCut_ = cut;
+  adjustSize();
+}
+
+void MainDialog::showEvent(QShowEvent* event) {
+  // Before the window is mapped: it opens at the size that fits.
+  if (const QScreen* shown = screen()) FitToScreen(shown->geometry(), shown->availableGeometry());
+  if (!followsScreen_ && windowHandle() != nullptr) {
+    followsScreen_ = true;
+    connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* moved) {
+      if (moved != nullptr) FitToScreen(moved->geometry(), moved->availableGeometry());
+    });
+  }
+  QMainWindow::showEvent(event);
 }
 
 void MainDialog::closeEvent(QCloseEvent* event) {

@@ -113,9 +113,17 @@ class MainDialog final : public QMainWindow {
   const KeyboardPlay& Keyboard() const { return keyboard_; }
   // Where the windows that play from the keyboard send notes, Full and bank steps.
   KeyboardTargets KeyboardPlayTargets();
+  // Fits the dialog to a screen of `geometry` with `available` free for
+  // windows: the patch list gives up rows (keeping kFewestRows) while the
+  // window with its title bar is taller than the screen's room, and takes
+  // them back, up to its layout's height, where there is room again. Done
+  // on the screen the dialog opens on, and again when it moves to another.
+  void FitToScreen(const QRect& geometry, const QRect& available);
+  static constexpr int kFewestRows = 6;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   class ProgressBar;
@@ -200,6 +208,8 @@ class MainDialog final : public QMainWindow {
   std::map<int, QAction*> actions_;
   std::vector<QAction*> recentActions_;
   PatchList* list_ = nullptr;
+  int listCut_ = 0;  // pixels the patch list gave up to fit the screen
+  bool followsScreen_ = false;
   QScrollBar* bankScroll_ = nullptr;
   QMenu* fileMenu_ = nullptr;
   bool attached_ = false;

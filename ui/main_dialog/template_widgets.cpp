@@ -1,6 +1,8 @@
 #include "main_dialog/template_widgets.h"
 
 #include <QCheckBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -24,6 +27,29 @@ QString StaticText(const QString& raw) {
     shown += raw[i];
   }
   return shown;
+}
+
+int DownUnit(const QFont& font, const window::DialogTemplate& layout) {
+  const int line = QFontMetrics(font).height();
+  const int held = static_cast<int>(std::lround(kMostLinePerSize * QFontInfo(font).pixelSize()));
+  int shortest = 0;  // the shortest control that shows a line of text
+  for (const window::ControlTemplate& control : layout.controls) {
+    switch (control.kind) {
+      case window::ControlKind::kStatic:
+      case window::ControlKind::kButton:
+      case window::ControlKind::kCheckBox:
+      case window::ControlKind::kRadioButton:
+      case window::ControlKind::kEdit:
+        if (control.height > 0 && (shortest == 0 || control.height < shortest)) shortest = control.height;
+        break;
+      default: break;
+    }
+  }
+  // The least unit that gives that control a whole line wherever it stands
+  // (its edges are rounded, so its height may come out a pixel short of
+  // its units times the unit's).
+  const int least = shortest > 0 ? (8 * line + shortest - 1) / shortest : 1;
+  return std::max(1, std::min(line, std::max(held, least)));
 }
 
 std::vector<BuiltControl> BuildControls(const window::DialogTemplate& layout, QWidget* parent,
@@ -68,7 +94,19 @@ std::vector<BuiltControl> BuildControls(const window::DialogTemplate& layout, QW
   }
   std::vector<QWidget*> widgets;
   for (const BuiltControl& control : built) widgets.push_back(control.widget);
-  parent->setFixedSize(window::PlaceDialogControls(layout, widgets, parent->font()));
+  const QSize across = window::PlaceDialogControls(layout, widgets, parent->font());
+  // Across as placed (grown where texts need it); down in this layout's own unit.
+  const int unit = DownUnit(parent->font(), layout);
+  auto down = [unit](int units) { return (units * unit + 4) / 8; };
+  for (size_t i = 0; i < widgets.size() && i < layout.controls.size(); ++i) {
+    const window::ControlTemplate& control = layout.controls[i];
+    const QRect placed = widgets[i]->geometry();
+    const int height = control.kind == window::ControlKind::kComboBox
+                           ? placed.height()  // the style's own
+                           : down(control.y + control.height) - down(control.y);
+    widgets[i]->setGeometry(placed.x(), down(control.y), placed.width(), height);
+  }
+  parent->setFixedSize(across.width(), down(layout.height));
   return built;
 }
 

@@ -25,8 +25,16 @@ class DialogUnits : public window::DialogUnits {
   explicit DialogUnits(const QWidget& widget) : window::DialogUnits(widget.font()) {}
 };
 
-// Builds the controls and places them, grown where their texts need it;
-// `parent` takes the layout's size.
+// A dialog unit down, in pixels, for `layout` in `font`: an eighth of the
+// font's line, as dialogs measure, but at most kMostLinePerSize of the
+// font's size, so that a font with tall lines (Noto Sans: 1.36 of its size,
+// DejaVu Sans 1.16) does not spread the layout down by as much; never so
+// small that the layout's shortest text control loses part of a line.
+inline constexpr double kMostLinePerSize = 1.25;
+int DownUnit(const QFont& font, const window::DialogTemplate& layout);
+
+// Builds the controls and places them, grown where their texts need it,
+// down in DownUnit; `parent` takes the layout's size.
 std::vector<BuiltControl> BuildControls(const window::DialogTemplate& layout, QWidget* parent,
                                         const CustomControl& custom = {});
 

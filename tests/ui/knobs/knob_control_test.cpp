@@ -162,8 +162,10 @@ TEST_F(KnobTest, ANameCutShortShowsWholeAsTheTooltip) {
     const bool cut = metrics.horizontalAdvance(name) > knob->width();
     EXPECT_EQ(knob->toolTip(), cut ? QString(name) : QString()) << name;
   }
+  // A knob one pixel narrower than the name in the font it has, then wider.
   knob->setWindowTitle("Channels");
-  ASSERT_FALSE(knob->toolTip().isEmpty()) << "\"Channels\" is wider than a knob on the shelf";
+  knob->resize(metrics.horizontalAdvance("Channels") - 1, knob->height());
+  EXPECT_EQ(knob->toolTip(), QString("Channels"));
   knob->resize(metrics.horizontalAdvance("Channels") + 4, knob->height());
   EXPECT_EQ(knob->toolTip(), QString());
 }
