@@ -126,7 +126,7 @@ class SetupPlanTest(unittest.TestCase):
         result = self.machine([]).plan()
         self.assert_installs(result, "no JACK here: installing JACK 2 (jackd2)")
         self.assertIn("jackd2", missing(result))
-        count = re.search(r"^setup: installing (\d+) packages", result.stdout, re.M)
+        count = re.search(r"^setup: installing (\d+) package", result.stdout, re.M)
         self.assertTrue(count and int(count.group(1)) > len(listed_packages()), result.stdout)
 
     def test_jack1_is_left_alone(self):
@@ -175,6 +175,69 @@ Description: a package of this machine that needs lvtest-old-ninja
         result = machine.plan()
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertEqual(result.stdout, "setup: every package is installed; nothing to do\n")
+
+
+STUB_SUDO = """#!/bin/sh
+# As sudo does by default (env_reset): the caller's environment is not passed on.
+[ "$1" = -n ] && shift
+exec env -i PATH="$PATH" "$@"
+"""
+STUB_APT_GET = """#!/bin/sh
+# The simulation is apt's own; an update or an install does nothing but say
+# how it was called.
+for arg in "$@"; do [ "$arg" = -s ] && exec /usr/bin/apt-get "$@"; done
+{{ echo "args: $*"; env | sed 's/^/env: /'; [ -t 0 ] && echo "stdin: terminal"; }} >> {log}
+exit 0
+"""
+
+
+class SetupInstallTest(unittest.TestCase):
+    """setup installing, with sudo and apt-get stand-ins on PATH that change
+    nothing: this machine's own dpkg database says what is installed."""
+
+    def test_apt_is_asked_without_questions_and_a_failed_install_is_told(self):
+        candidates = ("hello", "cowsay", "sl", "fortune-mod")
+        status = run(["dpkg-query", "-W", "-f=${Package} ${db:Status-Status}\n", *candidates]).stdout
+        installed = {line.split()[0] for line in status.splitlines() if line.endswith(" installed")}
+        absent = [name for name in candidates if name not in installed
+                  and run(["apt-cache", "show", name]).returncode == 0]
+        if not absent:
+            self.skipTest(f"each of {candidates} is installed here or unknown to apt")
+        package = absent[0]
+        folder = tempfile.mkdtemp(prefix="lv_setup_install_")
+        self.addCleanup(shutil.rmtree, folder)
+        os.makedirs(os.path.join(folder, "scripts", "packages"))
+        os.makedirs(os.path.join(folder, "bin"))
+        shutil.copy(SETUP, os.path.join(folder, "scripts", "setup"))
+        with open(os.path.join(folder, "scripts", "packages", "one.txt"), "w") as f:
+            f.write(f"# one package this machine lacks\n{package}\n")
+        log = os.path.join(folder, "apt-get.log")
+        for name, text in (("sudo", STUB_SUDO), ("apt-get", STUB_APT_GET.format(log=log))):
+            path = os.path.join(folder, "bin", name)
+            with open(path, "w") as f:
+                f.write(text)
+            os.chmod(path, 0o755)
+
+        env = dict(os.environ, PATH=os.path.join(folder, "bin") + os.pathsep + os.environ["PATH"])
+        env.pop("DEBIAN_FRONTEND", None)
+        result = subprocess.run([os.path.join(folder, "scripts", "setup")], capture_output=True, text=True,
+                                env=env, stdin=subprocess.DEVNULL, timeout=300)
+        output = result.stdout + result.stderr
+        if "this machine has JACK1" in result.stderr:
+            self.skipTest("this machine has JACK1, which setup leaves alone")
+
+        with open(log) as f:
+            calls = f.read().split("args: ")[1:]
+        install = [call for call in calls if call.startswith("install")]
+        self.assertEqual(len(install), 1, output + "".join(calls))
+        for wanted in ("-y", "--no-remove", "--no-install-recommends", package,
+                       "Dpkg::Options::=--force-confold", "Dpkg::Options::=--force-confdef"):
+            self.assertIn(wanted, install[0].split("\n")[0].split(), install[0])
+        self.assertIn("env: DEBIAN_FRONTEND=noninteractive\n", install[0])
+        self.assertNotIn("stdin: terminal", install[0])
+        # The stand-in installed nothing: setup says so and fails.
+        self.assertEqual(result.returncode, 1, output)
+        self.assertRegex(result.stderr, rf"still not installed:.* {re.escape(package)}\b")
 
 
 if __name__ == "__main__":
