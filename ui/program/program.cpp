@@ -185,6 +185,8 @@ void Program::CreateMainDialog() {
   services.toggleFloatingPreview = [this] { preview_->Toggle(); };
   services.showTitleWindow = [this] { title_->Show(); };
   mainDialog_ = std::make_unique<ui::MainDialog>(std::move(services));
+  // Its close ends the program, which a command waiting for a pass still uses.
+  window::HoldClosesDuringWaits(mainDialog_.get());
   projectFiles_.SetMainDialog(mainDialog_.get());
   renderPrompts_.SetOwner(mainDialog_->Handle());
   compressorChooser_.SetOwner(mainDialog_->Handle());
@@ -488,9 +490,12 @@ void Program::ScreenRemoved(QScreen* screen) {
            fullScreenDisplay_.c_str());
   fullScreenOn_ = nullptr;
   // Once Qt has finished with the screen; as Esc does, the show plays on in
-  // the window and the main dialog is uncovered.
+  // the window and the main dialog is uncovered. A display switch waiting for
+  // a pass (the removal came in its wait) ends first: this one follows it.
   QTimer::singleShot(0, mainDialog_.get(), [this] {
-    if (display_.IsFullScreen()) display_.SetDisplay(false);
+    window::AfterBusyWait([this] {
+      if (display_.IsFullScreen()) display_.SetDisplay(false);
+    });
   });
 }
 
