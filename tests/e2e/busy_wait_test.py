@@ -30,7 +30,8 @@ import time
 
 from close_paths_test import NOTE, wait_window, windows_named
 from program_support import (RunningProgram, WindowManager, autorepeat_off, centre, click, close_window,
-                             keep_for_failure, save_png, screen_size, wait_focused, wait_for, xdotool)
+                             keep_for_failure, save_png, screen_size, shown_windows, wait_focused, wait_for,
+                             wait_for_value, xdotool)
 
 SLOW = "slow"  # the test library's kind takes the milliseconds this file holds
 SKIPPED = 77
@@ -144,6 +145,7 @@ def drop(program, library, make_project, drag):
         sx, sy = width - 100, height - 100
         target = centre(run.controls()["1141"][1])
         waited = waits(run)
+        shown = shown_windows(run.process.pid)
         began = slow_passes(run, 8000)
         edit(run)
         # The drag, from the other program onto the patch list, while Edit waits.
@@ -163,8 +165,9 @@ def drop(program, library, make_project, drag):
         wait_focused(chooser)
         xdotool("key", "Escape")
         wait_for(lambda: not windows_named("Select A Note"), 10, "the note chooser to close by Escape")
-        others = [w for w in run_windows(run) if w != run.dialog]
-        assert not others, "windows left open: %s" % [xdotool("getwindowname", w).strip() for w in others]
+        left = wait_for_value(lambda: shown_windows(run.process.pid) - shown, lambda found: not found, 10,
+                              "no window left open by the drop")
+        assert not left
         xdotool("keyup", "q")
         close_window(run.dialog)
         asked = time.time()
@@ -177,12 +180,6 @@ def drop(program, library, make_project, drag):
             helper.kill()
             helper.wait()
         run.cleanup()
-
-
-def run_windows(run):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(run.process.pid), "--name", "."],
-                           capture_output=True, text=True)
-    return [int(w) for w in found.stdout.split()]
 
 
 def display(program, library, make_project, _drag):
