@@ -14,6 +14,10 @@ arrives during the wait comes after it. One scenario per run:
               Edit waits for an 8 s pass: the drop is refused (the busy
               program starts nothing inside the wait), Edit's chooser opens
               after it and closes by Escape, and the program closes with 0.
+  box         the JACK server killed while Edit waits for an 8 s pass: the
+              "Device Lost" box it posts opens after the wait and closes by
+              Return, Edit's chooser by Escape, and the program closes with
+              0. Skipped without jackd.
   display     Xvnc with two heads, Full on the second; Esc's switch back
               waits for an 8 s pass, and the second head is removed
               meanwhile: one switch, not a second inside the first; the
@@ -239,6 +243,55 @@ def display(program, library, make_project, _drag):
             manager.stop()
 
 
+def box(program, library, make_project, _drag):
+    if shutil.which("jackd") is None or shutil.which("jack_midiseq") is None:
+        print("skipped: no jackd")
+        sys.exit(SKIPPED)
+    from audio_servers import JackdServer
+    import jack_loss_test as loss
+
+    jack = JackdServer("lvbusywaitbox", 44100)
+    losing = None
+    try:
+        jack.start()
+        loss.start_keys(jack)
+        losing = loss.LossRun(program, library, jack,
+                              prepare=lambda folder: subprocess.run(
+                                  [make_project, folder, "Test.LVP", str(NOTE), "--size=64x48"], check=True),
+                              environment={"LV_TEST_FILL_SLOW_FILE": SLOW})
+        run = losing.run
+        wait_for(lambda: losing.opened_count() == 1, 30, "the MIDI input to open")
+        run.open_first_recent()
+        hold_note(run)
+        waited = waits(run)
+        began = slow_passes(run, 8000)
+        edit(run)
+        jack.kill()  # the "Device Lost" box is posted during Edit's wait
+        killed = time.time()
+        box = wait_window("Device Lost", timeout=60)
+        shown = time.time()
+        assert waits(run) > waited, "the box opened inside the wait"
+        # Both answer: the box, then Edit's chooser, which opened after the wait.
+        wait_focused(box)
+        xdotool("key", "Return")
+        wait_for(lambda: not windows_named("Device Lost"), 10, "the box to close by Return")
+        chooser = wait_window("Select A Note", timeout=30)
+        wait_focused(chooser)
+        xdotool("key", "Escape")
+        wait_for(lambda: not windows_named("Select A Note"), 10, "the note chooser to close by Escape")
+        xdotool("keyup", "q")
+        losing.close()  # ends with 0, the settings written
+        print("ok: the server killed %.1f s into an 8 s pass during Edit's wait; the box showed %.1f s later, after "
+              "the wait (%s), and closed by Return; the chooser by Escape; exit 0" %
+              (killed - began, shown - killed, [line for line in run.log_lines() if line.startswith(WAIT_LINE)][-1]))
+    except BaseException:
+        keep_for_failure(losing.run if losing is not None else None, jack)
+        raise
+    finally:
+        if losing is not None:
+            losing.run.cleanup()
+
+
 def answer_save_prompt_no(run):
     """Closes the program; the Options changed the project, whose save prompt is answered No."""
     close_window(run.dialog)
@@ -255,7 +308,7 @@ def answer_save_prompt_no(run):
 
 def main():
     scenario = sys.argv[1]
-    scenarios = {"close-slow": close_slow, "wm-close": wm_close, "drop": drop, "display": display}
+    scenarios = {"close-slow": close_slow, "wm-close": wm_close, "drop": drop, "display": display, "box": box}
     if scenario == "display":
         display(*sys.argv[2:6])
         return

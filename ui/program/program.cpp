@@ -268,8 +268,10 @@ bool Program::InitInstance() {
   connections.mainDialog = &mainDialog_->NoteReports();
   commands_ = std::make_unique<lv::OutputWindowCommands>(performer_, std::move(connections));
   // Losing the foreground in full screen on the first screen returns to the window.
+  // A focus lost during a display switch's wait (the switch's own windows
+  // coming and going) is judged once the switch is done.
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState state) {
-    if (state != Qt::ApplicationActive && commands_) commands_->Deactivated();
+    if (state != Qt::ApplicationActive && commands_) window::AfterBusyWait([this] { commands_->Deactivated(); });
   });
 
   // Displays plugged in and out: the log tells, and the full-screen output
