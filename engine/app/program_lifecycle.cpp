@@ -60,7 +60,7 @@ bool ProgramLifecycle::Startup() {
   return true;
 }
 
-bool ProgramLifecycle::BeginShutdown() {
+bool ProgramLifecycle::BeginShutdown(bool outwaitLongPass) {
   if (begun_) return renderThreadEnded_;
   begun_ = true;
   sys::Log("Shutdown starting");
@@ -82,7 +82,7 @@ bool ProgramLifecycle::BeginShutdown() {
     performer_.FinishRecording();
     steps_.FinishRender();
   }
-  renderThreadEnded_ = StopRenderThread();
+  renderThreadEnded_ = outwaitLongPass ? StopRenderThread() : performer_.Stop(stopWaitMs_);
   return renderThreadEnded_;
 }
 

@@ -59,7 +59,10 @@ class ProgramLifecycle {
   // offline render finished, then the render thread stopped (the
   // performance goes with it; a healthy pass is waited for to its end, a
   // stuck one is not). Runs once; true when the render thread ended.
-  bool BeginShutdown();
+  // `outwaitLongPass` false (an end nobody asked for, which ends the process
+  // with a failure code whatever the thread does): the thread is waited for
+  // within the bound only.
+  bool BeginShutdown(bool outwaitLongPass = true);
   // Begins the shutdown if that has not been done, then releases the rest,
   // the MIDI input's close first: a close that stalls in its sound server
   // comes after the performer's files, and the exit watch bounds it.

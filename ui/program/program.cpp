@@ -361,8 +361,10 @@ void Program::EndUnasked(int code, const char* why) {
   // The first half of shutdown, as every end runs it: the settings saved, a
   // recording and a render finished, then the render thread waited for
   // within its bound. It makes no window call. The devices and libraries go
-  // with the process: the threads still running may be inside them.
-  lifecycle_.BeginShutdown();
+  // with the process: the threads still running may be inside them. The
+  // process ends with `code` whatever the render thread does, so a long pass
+  // is not waited out (the display may be gone under it).
+  lifecycle_.BeginShutdown(false);
   sys::Log("Ending the process with code %d", code);
   std::fflush(nullptr);
   std::_Exit(code);
