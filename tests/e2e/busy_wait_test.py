@@ -10,6 +10,7 @@ arrives during the wait comes after it. One scenario per run:
               the main dialog comes meanwhile: after the wait Edit's note
               chooser opens, the close ends it as its Cancel does and ends
               the program with 0, well within 20 s of the wait's end.
+  terminate   the same with SIGTERM in place of the window manager's close.
   drop        another program's image file dropped on the patch list while
               Edit waits for an 8 s pass: the drop is refused (the busy
               program starts nothing inside the wait), Edit's chooser opens
@@ -28,6 +29,7 @@ Usage: busy_wait_test.py <scenario> <lorvan-gpu> <TestFill.so> <make_test_projec
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -122,6 +124,26 @@ def wm_close(program, library, make_project, _drag):
               "%.1f s after the wait's end, exit 0" % (asked - began, wait_ended - asked,
                                                        [line for line in lines if line.startswith(WAIT_LINE)][-1],
                                                        ended - wait_ended))
+    finally:
+        run.cleanup()
+
+
+def terminate(program, library, make_project, _drag):
+    run = start(program, library, make_project)
+    try:
+        run.open_first_recent()
+        hold_note(run)
+        waited = waits(run)
+        began = slow_passes(run, 8000)
+        edit(run)
+        run.process.send_signal(signal.SIGTERM)  # during Edit's wait
+        asked = time.time()
+        wait_for(lambda: waits(run) > waited or run.process.poll() is not None, 30, "the wait to end")
+        wait_ended = time.time()
+        ended = ends_with(run, 0, timeout=60)
+        assert ended - wait_ended < 20, "the program ended %.1f s after the wait" % (ended - wait_ended)
+        print("ok: SIGTERM %.1f s into an 8 s pass during Edit's wait; the wait ended %.1f s later, the program "
+              "%.1f s after it, exit 0" % (asked - began, wait_ended - asked, ended - wait_ended))
     finally:
         run.cleanup()
 
@@ -308,7 +330,8 @@ def answer_save_prompt_no(run):
 
 def main():
     scenario = sys.argv[1]
-    scenarios = {"close-slow": close_slow, "wm-close": wm_close, "drop": drop, "display": display, "box": box}
+    scenarios = {"close-slow": close_slow, "wm-close": wm_close, "terminate": terminate, "drop": drop,
+                 "display": display, "box": box}
     if scenario == "display":
         display(*sys.argv[2:6])
         return
