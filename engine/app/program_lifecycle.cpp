@@ -93,6 +93,7 @@ bool ProgramLifecycle::StopRenderThread() {
   // the exit watch leaves it alone.
   const ExitWatch::Hold waiting(exitWatch_);
   if (performer_.Stop(stopWaitMs_)) return true;
+  if (!performer_.StuckNow().stuck) sys::Log("The render thread's pass is long but not stuck: the close waits for it");
   sys::CriticalSection& frame = performer_.FrameLock();
   while (!performer_.StuckNow().stuck) {
     // The pass in progress holds the frame lock to its end; the thread was

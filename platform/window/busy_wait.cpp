@@ -115,7 +115,8 @@ class SliceFilter final : public QObject {
 // the window system sends, at the first full pass of the event loop after
 // the wait. By then the caller may have opened a modal window, which would
 // have the close of the window under it dropped: a close of a held window
-// among that input is kept here instead.
+// among that input (or, should a slice ever be handed one, in the slice) is
+// kept here instead.
 class WindowManagerCloses final : public QAbstractNativeEventFilter {
  public:
   explicit WindowManagerCloses(xcb_connection_t* connection)
@@ -125,7 +126,7 @@ class WindowManagerCloses final : public QAbstractNativeEventFilter {
   bool afterWait = false;
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (!afterWait || type != "xcb_generic_event_t") return false;
+    if ((!afterWait && sliceDepth == 0) || type != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const uint8_t kind = event->response_type & 0x7f;
     if (kind == XCB_CLIENT_MESSAGE) {
@@ -174,7 +175,11 @@ void WatchWindowManagerCloses(QApplication* app) {
   // Lives as long as the application.
   windowManagerCloses = new WindowManagerCloses(x11->connection());
   app->installNativeEventFilter(windowManagerCloses);
-  QObject::connect(app, &QObject::destroyed, [filter = windowManagerCloses] { delete filter; });
+  QObject::connect(app, &QObject::destroyed, [filter = windowManagerCloses] {
+    if (windowManagerCloses == filter) windowManagerCloses = nullptr;
+    closesWatchedOn = nullptr;
+    delete filter;
+  });
 }
 
 }  // namespace

@@ -97,8 +97,9 @@ def close_slow(program, library, make_project, _drag):
         close_window(run.dialog)
         asked = time.time()
         ended = ends_with(run, 0)
-        assert not any("without waiting" in line or "stuck" in line for line in run.log_lines()), \
-            "\n".join(run.log_lines())
+        told = [line for line in run.log_lines() if "without waiting" in line or line.startswith("Render thread stuck")
+                or "is stuck" in line or line.startswith("Plug-in Error")]
+        assert not told, told
         print("ok: closed %.1f s into a 6 s pass; ended with 0 after %.1f s" % (asked - began, ended - asked))
     finally:
         run.cleanup()

@@ -39,7 +39,7 @@ bool InBusyWait();
 // Cancel does. The window's own close handler runs as for any close.
 void HoldClosesDuringWaits(QWidget* window);
 
-// Runs `action` now on the user-interface thread; asked during a wait, or
+// On the user-interface thread: runs `action` now; asked during a wait, or
 // while actions kept from one still wait for their turn, it is kept and run
 // after the wait, from the event loop, in the order asked.
 void AfterBusyWait(std::function<void()> action);
