@@ -271,7 +271,11 @@ bool Program::InitInstance() {
   // A focus lost during a display switch's wait (the switch's own windows
   // coming and going) is judged once the switch is done.
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState state) {
-    if (state != Qt::ApplicationActive && commands_) window::AfterBusyWait([this] { commands_->Deactivated(); });
+    if (state != Qt::ApplicationActive && commands_) {
+      window::AfterBusyWait([this] {
+        if (commands_) commands_->Deactivated();
+      });
+    }
   });
 
   // Displays plugged in and out: the log tells, and the full-screen output
