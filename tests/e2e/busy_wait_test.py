@@ -16,9 +16,9 @@ arrives during the wait comes after it. One scenario per run:
               program starts nothing inside the wait), Edit's chooser opens
               after it and closes by Escape, and the program closes with 0.
   box         the JACK server killed while Edit waits for an 8 s pass: the
-              "Device Lost" box it posts opens after the wait and closes by
-              Return, Edit's chooser by Escape, and the program closes with
-              0. Skipped without jackd.
+              "Device Lost" box it posts opens after the wait and closes,
+              Edit's chooser by Escape, and the program closes with 0.
+              Skipped without jackd.
   display     Xvnc with two heads, Full on the second; Esc's switch back
               waits for an 8 s pass, and the second head is removed
               meanwhile: one switch, not a second inside the first; the
@@ -35,9 +35,9 @@ import sys
 import time
 
 from close_paths_test import NOTE, wait_window, windows_named
-from program_support import (RunningProgram, WindowManager, autorepeat_off, centre, click, close_window,
-                             keep_for_failure, save_png, screen_size, shown_windows, wait_focused, wait_for,
-                             wait_for_value, xdotool)
+from program_support import (RunningProgram, WindowManager, autorepeat_off, centre, click, client_geometry,
+                             close_window, frame_geometry, keep_for_failure, save_png, screen_size, screenshot,
+                             shown_windows, wait_focused, wait_for, wait_for_value, xdotool)
 
 SLOW = "slow"  # the test library's kind takes the milliseconds this file holds
 SKIPPED = 77
@@ -168,8 +168,19 @@ def drop(program, library, make_project, drag):
                                   env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
         wait_for(lambda: drag_source_window(), 30, "the drag source's window")
         source = drag_source_window()
-        xdotool("windowmove", "--sync", source, width - 160, height - 160)
-        sx, sy = width - 100, height - 100
+        # Beside the main dialog, covering none of it.
+        x, y, w, h = frame_geometry(run.dialog)
+        if x + w + 130 <= width:
+            place = (x + w + 5, y)
+        elif y + h + 130 <= height:
+            place = (x, y + h + 5)
+        else:
+            assert x >= 130 or y >= 130, "no room beside the main dialog at %s" % ((x, y, w, h),)
+            place = (0, 0)
+        xdotool("windowmove", "--sync", source, *place)
+        wait_for(lambda: client_geometry(source)[:2] == place or frame_geometry(source)[:2] == place, 10,
+                 "the drag source in place")
+        sx, sy = centre(client_geometry(source))
         target = centre(run.controls()["1141"][1])
         waited = waits(run)
         shown = shown_windows(run.process.pid)
@@ -184,8 +195,10 @@ def drop(program, library, make_project, drag):
         xdotool("mouseup", "1")
         dropped = time.time()
         answer = helper.communicate(timeout=30)[0].strip()
+        answered = time.time()
         assert waits(run) == waited, "the drop came after the wait; nothing was shown"
-        assert answer == "refused", "the drop during the wait was %s" % answer
+        assert answer == "refused", "the drop %.1f s into the pass was %s, %.1f s after it was let go" % (
+            dropped - began, answer, answered - dropped)
         # Edit goes on after the wait: its chooser answers Escape.
         chooser = wait_window("Select A Note", timeout=30)
         opened = time.time()
@@ -277,7 +290,11 @@ def box(program, library, make_project, _drag):
     losing = None
     try:
         jack.start()
-        loss.start_keys(jack)
+        # The MIDI input's source sends its note once an hour: notes would
+        # answer Edit's chooser.
+        hour = jack.rate * 3600
+        jack.spawn("jack_midiseq", loss.KEYS, str(hour), str(hour - 1), "60", "1")
+        jack.wait_for_port(loss.KEYS + ":out")
         losing = loss.LossRun(program, library, jack,
                               prepare=lambda folder: subprocess.run(
                                   [make_project, folder, "Test.LVP", str(NOTE), "--size=64x48"], check=True),
@@ -294,18 +311,25 @@ def box(program, library, make_project, _drag):
         box = wait_window("Device Lost", timeout=60)
         shown = time.time()
         assert waits(run) > waited, "the box opened inside the wait"
-        # Both answer: the box, then Edit's chooser, which opened after the wait.
-        wait_focused(box)
-        xdotool("key", "Return")
-        wait_for(lambda: not windows_named("Device Lost"), 10, "the box to close by Return")
-        chooser = wait_window("Select A Note", timeout=30)
+        # Both answer: the box (closed by its close button: it is modal to the
+        # main dialog only, and the chooser beside it may have the keys), then
+        # Edit's chooser, which opened after the wait.
+        close_window(box)
+        wait_for(lambda: not windows_named("Device Lost"), 10, "the box to close")
+        try:
+            chooser = wait_window("Select A Note", timeout=30)
+        except AssertionError:
+            print("the program's windows: %s" % [xdotool("getwindowname", w).strip()
+                                                 for w in shown_windows(run.process.pid)])
+            save_png("/tmp/busy_wait_box.png", screenshot())
+            raise
         wait_focused(chooser)
         xdotool("key", "Escape")
         wait_for(lambda: not windows_named("Select A Note"), 10, "the note chooser to close by Escape")
         xdotool("keyup", "q")
         losing.close()  # ends with 0, the settings written
         print("ok: the server killed %.1f s into an 8 s pass during Edit's wait; the box showed %.1f s later, after "
-              "the wait (%s), and closed by Return; the chooser by Escape; exit 0" %
+              "the wait (%s), and closed; the chooser by Escape; exit 0" %
               (killed - began, shown - killed, [line for line in run.log_lines() if line.startswith(WAIT_LINE)][-1]))
     except BaseException:
         keep_for_failure(losing.run if losing is not None else None, jack)
