@@ -36,7 +36,8 @@ class ExitWatch {
   bool Armed() const { return armedAtMs_.load() != kNever; }
 
   // While one lives, a file the performer asked for is being written (a
-  // project saved): the watch does not end the process part-way through it.
+  // project saved), or the close waits for a render thread's pass that is
+  // long but not stuck: the watch does not end the process part-way through.
   // Its bounds count again from the end of the hold.
   class Hold {
    public:

@@ -60,7 +60,7 @@ bool ProgramLifecycle::Startup() {
   return true;
 }
 
-bool ProgramLifecycle::BeginShutdown() {
+bool ProgramLifecycle::BeginShutdown(bool outwaitLongPass) {
   if (begun_) return renderThreadEnded_;
   begun_ = true;
   sys::Log("Shutdown starting");
@@ -82,8 +82,29 @@ bool ProgramLifecycle::BeginShutdown() {
     performer_.FinishRecording();
     steps_.FinishRender();
   }
-  renderThreadEnded_ = performer_.Stop(stopWaitMs_);
+  renderThreadEnded_ = outwaitLongPass ? StopRenderThread() : performer_.Stop(stopWaitMs_);
   return renderThreadEnded_;
+}
+
+bool ProgramLifecycle::StopRenderThread() {
+  // A long pass is not a stuck one: the close waits for it as the user
+  // interface's own waits do, however long it runs, and gives up only on a
+  // call that the performer judges stuck. The stuck rule bounds the wait, so
+  // the exit watch leaves it alone.
+  const ExitWatch::Hold waiting(exitWatch_);
+  if (performer_.Stop(stopWaitMs_)) return true;
+  if (!performer_.StuckNow().stuck) sys::Log("The render thread's pass is long but not stuck: the close waits for it");
+  sys::CriticalSection& frame = performer_.FrameLock();
+  while (!performer_.StuckNow().stuck) {
+    // The pass in progress holds the frame lock to its end; the thread was
+    // told to stop, so once it lets the lock go it ends (after one more pass
+    // at most, when it had begun it).
+    if (!frame.TryEnterFor(kStuckLookMs)) continue;
+    frame.unlock();
+    if (performer_.Stop(stopWaitMs_)) return true;
+  }
+  sys::Log("The render thread is stuck: the close does not wait for it");
+  return false;
 }
 
 bool ProgramLifecycle::Shutdown() {

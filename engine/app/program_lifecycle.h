@@ -57,8 +57,12 @@ class ProgramLifecycle {
   // thread, and for that within the bound: no display set up from here on,
   // MIDI input stopped (not closed), the settings saved, a recording and an
   // offline render finished, then the render thread stopped (the
-  // performance goes with it). Runs once; true when the render thread ended.
-  bool BeginShutdown();
+  // performance goes with it; a healthy pass is waited for to its end, a
+  // stuck one is not). Runs once; true when the render thread ended.
+  // `outwaitLongPass` false (an end nobody asked for, which ends the process
+  // with a failure code whatever the thread does): the thread is waited for
+  // within the bound only.
+  bool BeginShutdown(bool outwaitLongPass = true);
   // Begins the shutdown if that has not been done, then releases the rest,
   // the MIDI input's close first: a close that stalls in its sound server
   // comes after the performer's files, and the exit watch bounds it.
@@ -67,13 +71,20 @@ class ProgramLifecycle {
   // capture devices, FreeFrame and the plug-in libraries, the device): the
   // process must then end without the destructors of those.
   bool Shutdown();
-  // How long shutdown waits for the render thread.
+  // Shutdown waits for the render thread's pass in progress however long it
+  // runs, unless the performer judges it stuck; this is how long each of its
+  // waits for the thread's end lasts before the stuck rule is looked at again.
   void SetStopWait(uint32_t ms) { stopWaitMs_ = ms; }
   // The watch that bounds the program's end: it does not end the process
   // while the performer's files are being written.
   void SetExitWatch(ExitWatch* watch) { exitWatch_ = watch; }
 
  private:
+  // How often a waiting close looks whether the pass in progress got stuck.
+  static constexpr uint32_t kStuckLookMs = 100;
+  // Stops the render thread; false when it did not end because it is stuck.
+  bool StopRenderThread();
+
   uint32_t stopWaitMs_ = 5000;
   bool begun_ = false;
   bool renderThreadEnded_ = false;

@@ -40,6 +40,27 @@ bool DisplaySwitch::SetDisplay(bool fullScreen) {
     sys::Log("No display set up: the program is shutting down");
     return false;
   }
+  if (switching_) {
+    // Asked by something that ran while this switch waited for the render
+    // thread: made once it is done (the last such request), never a switch
+    // inside a switch.
+    sys::Log("SetDisplay asked during a switch: it follows that one");
+    pending_ = fullScreen ? kPendingFullScreen : kPendingWindowed;
+    return true;
+  }
+  switching_ = true;
+  bool result = Switch(fullScreen);
+  while (pending_ != kNonePending && !ended_) {
+    const bool next = pending_ == kPendingFullScreen;
+    pending_ = kNonePending;
+    result = Switch(next);
+  }
+  pending_ = kNonePending;
+  switching_ = false;
+  return result;
+}
+
+bool DisplaySwitch::Switch(bool fullScreen) {
   sys::Log("SetDisplay started");
   if (fullScreen) {
     // Checked before anything is torn down, so a request this screen cannot

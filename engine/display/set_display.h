@@ -54,6 +54,8 @@ class DisplaySwitch {
   DisplayRequest FullScreenRequest() const;
 
  private:
+  // One switch, SetDisplay's whole work.
+  bool Switch(bool fullScreen);
   bool Rebuild(bool fullScreen);
 
   D3D& d3d_;
@@ -62,6 +64,11 @@ class DisplaySwitch {
   DisplayHost& host_;
   DisplayEnvironment& environment_;
   bool fullScreen_ = false;
+  // A switch is under way (user-interface thread), and the switch asked
+  // meanwhile, made after it.
+  enum Pending { kNonePending, kPendingWindowed, kPendingFullScreen };
+  bool switching_ = false;
+  Pending pending_ = kNonePending;
   std::atomic<bool> ended_{false};
   std::function<void()> beforeFatalError_;
 };

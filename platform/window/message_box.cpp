@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/window/busy_wait.h"
 #include "platform/window/messages.h"
 #include "prompts_routing.h"
 
@@ -36,15 +37,19 @@ MessageBoxResult ShowMessageBox(const MessageBoxRequest& request) {
 }
 
 void PostMessageBox(MessageBoxRequest request, std::function<void(MessageBoxResult)> answered) {
+  // A box opened in a busy wait's slice would run its loop inside the
+  // command that waits: it comes after the wait.
   RunOnUiThread([request = std::move(request), answered = std::move(answered)] {
-    const MessageBoxResult result = CurrentPrompts().AskMessageBox(request);
-    if (answered) answered(result);
+    AfterBusyWait([request, answered] {
+      const MessageBoxResult result = CurrentPrompts().AskMessageBox(request);
+      if (answered) answered(result);
+    });
   });
 }
 
 void PostNoticeBox(MessageBoxRequest request, std::function<void()> closed) {
-  RunOnUiThread([request = std::move(request), closed = std::move(closed)]() mutable {
-    CurrentPrompts().ShowNotice(request, std::move(closed));
+  RunOnUiThread([request = std::move(request), closed = std::move(closed)] {
+    AfterBusyWait([request, closed] { CurrentPrompts().ShowNotice(request, closed); });
   });
 }
 

@@ -49,7 +49,10 @@ from program_support import (RunningProgram, WindowManager, assert_log_in_order,
 NOTE = 25  # key Q
 FREE_NOTE = 26  # key W: no patch
 BLOCK = "render-blocks"  # the test library's kind blocks its Render while this file exists
-CLOSE_WITHIN = 12  # seconds: the render thread's wait is 5 of them
+CLOSE_WITHIN = 12  # seconds: the render thread's first wait is 5 of them
+# A call into a patch counts as stuck after 15 s; the close waits for the
+# render thread until then.
+STUCK_AFTER = 15
 STUCK_LINE = "Performer thread did not end within 5000 ms"
 
 
@@ -107,14 +110,20 @@ def block_render(run):
 
 
 def wait_blocked(run):
+    """Waits until the render thread is held in the patch; returns when it was
+    first seen there (its call began a little before)."""
     wait_for(lambda: os.path.exists(os.path.join(run.folder, BLOCK + ".entered")), 15, "the render thread to be stuck")
+    return time.time()
 
 
-def close_stuck(run):
+def close_stuck(run, blocked_at):
+    """Closes the program; it ends within the bound of the later of the close
+    and the moment the held call counts as stuck."""
     started = time.time()
-    code = run.close()
+    code = close_and_wait(run)
     took = time.time() - started
-    assert took < CLOSE_WITHIN, "the close took %.1f s" % took
+    since = time.time() - max(started, blocked_at + STUCK_AFTER)
+    assert since < CLOSE_WITHIN, "the close took %.1f s, %.1f s after the call counted as stuck" % (took, since)
     # What the stuck pass holds is never released: the process ends without
     # the destructors, with a failure code.
     assert code == 1, "exit code %d" % code
@@ -122,6 +131,11 @@ def close_stuck(run):
     lines = run.log_lines()
     assert_log_in_order(lines, ["Shutdown starting", STUCK_LINE, "Shutdown finished"])
     return took
+
+
+def close_and_wait(run):
+    close_window(run.dialog)
+    return run.process.wait(timeout=60)
 
 
 def stuck_recording(program, library, make_project):
@@ -140,10 +154,10 @@ def stuck_recording(program, library, make_project):
         xdotool("key", "w")
         block_render(run)
         xdotool("keydown", "q")
-        wait_blocked(run)
+        blocked_at = wait_blocked(run)
         xdotool("keyup", "q")  # recorded after the pass got stuck: the file's tail
 
-        took = close_stuck(run)
+        took = close_stuck(run, blocked_at)
         assert os.path.exists(recording), "the recording was not finished under its name"
         assert not os.path.exists(unfinished(recording)), "the recording's temporary file is left"
         played = [m for m in capture_messages(recording) if m & 0xF0 in (0x80, 0x90)]
@@ -173,7 +187,7 @@ def stuck_note(program, library, make_project, terminate=False):
         click(*centre(controls["1141"][1]))  # the patch list takes the keys
         block_render(run)
         xdotool("keydown", "q")  # the Active Note Selector (on) moves to the note's row
-        wait_blocked(run)
+        blocked_at = wait_blocked(run)
         xdotool("keyup", "q")
 
         # Told once, by the program itself, naming the plug-in kind and the
@@ -211,7 +225,7 @@ def stuck_note(program, library, make_project, terminate=False):
             assert os.path.exists(os.path.join(run.folder, "Lorvane.cfg")), "the settings were not written"
             assert_log_in_order(run.log_lines(), ["Shutdown starting", STUCK_LINE, "Shutdown finished"])
         else:
-            took = close_stuck(run)
+            took = close_stuck(run, blocked_at)
         print("ok: the main dialog answered while the render thread was stuck; ended in %.1f s" % took)
         print(told[0])
     finally:
@@ -250,10 +264,10 @@ def stuck_render(program, library, make_project):
         wait_for(lambda: os.path.exists(partial) and os.path.getsize(partial) > 200 * 1000, 20,
                  "frames in the AVI file")
         block_render(run)
-        wait_blocked(run)
+        blocked_at = wait_blocked(run)
         assert not os.path.exists(target), "the AVI file was finished before the close"
 
-        took = close_stuck(run)
+        took = close_stuck(run, blocked_at)
         assert not os.path.exists(partial), "the AVI file was left unfinished"
         assert riff_finished(target), "the AVI file was left without its index"
         print("ok: closed in %.1f s, AVI file of %d bytes finished" % (took, os.path.getsize(target)))

@@ -12,6 +12,7 @@
 #include "app/exit_watch.h"
 #include "platform/sys/log.h"
 #include "platform/window/application.h"
+#include "platform/window/busy_wait.h"
 #include "platform/window/modal_windows.h"
 #include "program.h"
 #include "unasked_end.h"
@@ -54,12 +55,14 @@ int main(int argc, char** argv) {
     }
     // The close's windows close as their Cancel does, one at a time, until
     // the close returns to the terminate slot.
-    if (closeWithoutAsking && window::InNestedEventLoop()) window::CloseInnermostModal();
+    if (closeWithoutAsking && window::InNestedEventLoop() && !window::InBusyWait()) window::CloseInnermostModal();
   });
   heartbeat.start(100);
   QTimer terminateWatch;
   QObject::connect(&terminateWatch, &QTimer::timeout, [&program, &closingOnRequest, &closeWithoutAsking] {
-    if (!terminateAsked) return;
+    // A command waiting for a pass goes on first: the close, like every
+    // close that ends the program, comes after the wait.
+    if (!terminateAsked || window::InBusyWait()) return;
     // The close frees the plug-in libraries whose dialogs may be open, and
     // the objects their callers work on: it runs from the top-level event
     // loop only, once each modal window has been closed as its Cancel does

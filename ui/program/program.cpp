@@ -185,6 +185,8 @@ void Program::CreateMainDialog() {
   services.toggleFloatingPreview = [this] { preview_->Toggle(); };
   services.showTitleWindow = [this] { title_->Show(); };
   mainDialog_ = std::make_unique<ui::MainDialog>(std::move(services));
+  // Its close ends the program, which a command waiting for a pass still uses.
+  window::HoldClosesDuringWaits(mainDialog_.get());
   projectFiles_.SetMainDialog(mainDialog_.get());
   renderPrompts_.SetOwner(mainDialog_->Handle());
   compressorChooser_.SetOwner(mainDialog_->Handle());
@@ -266,8 +268,14 @@ bool Program::InitInstance() {
   connections.mainDialog = &mainDialog_->NoteReports();
   commands_ = std::make_unique<lv::OutputWindowCommands>(performer_, std::move(connections));
   // Losing the foreground in full screen on the first screen returns to the window.
+  // A focus lost during a display switch's wait (the switch's own windows
+  // coming and going) is judged once the switch is done.
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState state) {
-    if (state != Qt::ApplicationActive && commands_) commands_->Deactivated();
+    if (state != Qt::ApplicationActive && commands_) {
+      window::AfterBusyWait([this] {
+        if (commands_) commands_->Deactivated();
+      });
+    }
   });
 
   // Displays plugged in and out: the log tells, and the full-screen output
@@ -357,8 +365,10 @@ void Program::EndUnasked(int code, const char* why) {
   // The first half of shutdown, as every end runs it: the settings saved, a
   // recording and a render finished, then the render thread waited for
   // within its bound. It makes no window call. The devices and libraries go
-  // with the process: the threads still running may be inside them.
-  lifecycle_.BeginShutdown();
+  // with the process: the threads still running may be inside them. The
+  // process ends with `code` whatever the render thread does, so a long pass
+  // is not waited out (the display may be gone under it).
+  lifecycle_.BeginShutdown(false);
   sys::Log("Ending the process with code %d", code);
   std::fflush(nullptr);
   std::_Exit(code);
@@ -488,9 +498,12 @@ void Program::ScreenRemoved(QScreen* screen) {
            fullScreenDisplay_.c_str());
   fullScreenOn_ = nullptr;
   // Once Qt has finished with the screen; as Esc does, the show plays on in
-  // the window and the main dialog is uncovered.
+  // the window and the main dialog is uncovered. A display switch waiting for
+  // a pass (the removal came in its wait) ends first: this one follows it.
   QTimer::singleShot(0, mainDialog_.get(), [this] {
-    if (display_.IsFullScreen()) display_.SetDisplay(false);
+    window::AfterBusyWait([this] {
+      if (display_.IsFullScreen()) display_.SetDisplay(false);
+    });
   });
 }
 

@@ -9,6 +9,11 @@
 // With LV_TEST_FILL_SLOW_MS giving milliseconds, every Render takes that long,
 // as a patch far too heavy for the machine does.
 //
+// With LV_TEST_FILL_SLOW_FILE naming a file, a Render that finds that file
+// takes the milliseconds written in it, and first writes how many such
+// Renders have begun to the file's name with ".began" added: a test makes
+// passes slow on demand, and knows when one is under way.
+//
 // With LV_TEST_FILL_SPECTRUM naming a file, each Render notes the audio
 // spectrum's highest bin and its value, as the host hands the spectrum to
 // every plug-in, and a thread of the library's own writes them there ("bin
@@ -52,6 +57,7 @@ class TestFill final : public lv::Plug {
   void Render(uint32_t) override {
     BlockWhenAsked();
     SlowWhenAsked();
+    SlowOnDemand();
     ReportSpectrumWhenAsked();
     Fill(0xFF00C800);
   }
@@ -122,6 +128,19 @@ class TestFill final : public lv::Plug {
   static void SlowWhenAsked() {
     static const char* const slow = std::getenv("LV_TEST_FILL_SLOW_MS");
     if (slow != nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(slow)));
+  }
+
+  static void SlowOnDemand() {
+    static const char* const slow = std::getenv("LV_TEST_FILL_SLOW_FILE");
+    static int began = 0;  // the render thread's only
+    if (slow == nullptr) return;
+    std::ifstream asked(slow);
+    int ms = 0;
+    if (!(asked >> ms) || ms <= 0) return;
+    const std::string count = std::string(slow) + ".began";
+    std::ofstream(count + ".part") << ++began << "\n";
+    std::rename((count + ".part").c_str(), count.c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
 
   static void BlockWhenAsked() {

@@ -21,6 +21,7 @@
 #include "midi/midi_class.h"
 #include "performance/performance.h"
 #include "performer/performer.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/log.h"
 #include "platform/sys/module_path.h"
 #include "recording_display_environment.h"
@@ -102,6 +103,11 @@ struct OneDevice final : midi::InputSystem {
   }
 };
 
+// The performer's clock: the system's, moved on by what a test adds, so a
+// call can run past the stuck limit without the test waiting for it.
+inline std::atomic<uint32_t> clockAheadMs{0};
+inline uint32_t PerformerClock() { return sys::TimeMs() + clockAheadMs.load(); }
+
 // A patch whose drawing waits until the test lets it go.
 struct StuckPlug final : lvtest::TestPlug {
   StuckPlug() : TestPlug(nullptr, "stuck") {}
@@ -153,7 +159,7 @@ class ProgramLifecycleTest : public testing::Test {
   lvtest::SystemScript script;
   LoggingSteps steps;
   lv::D3D d3d{[this] { return std::make_unique<lvtest::ScriptedGraphicsSystem>(&script); }};
-  lv::Performer performer;
+  lv::Performer performer{PerformerClock};
   lv::DisplayHostState host;  // before the buffers, which use it until they go
   lv::WorkBufferTable workBuffers;
   lvtest::RecordingDisplayEnvironment environment{&journal};

@@ -55,8 +55,11 @@ TEST_F(ProgramLifecycleTest, ARenderThreadThatDoesNotEndKeepsLibrariesAndDeviceO
   while (!stuck->entered) std::this_thread::yield();
   performer.PushMidi({noteOff, 0});  // the file's tail, still in its buffer
 
+  // Its call has run past the stuck limit on the performer's clock.
+  clockAheadMs.store(lv::Performer::kStuckCallMs + 1000);
   lifecycle.SetStopWait(50);
   EXPECT_FALSE(lifecycle.Shutdown());
+  clockAheadMs.store(0);
   EXPECT_NE(d3d.Device(), nullptr);
   // The recording was finished before the wait, though the pass holds the
   // frame lock: moved to its name, every event in it.
@@ -65,6 +68,7 @@ TEST_F(ProgramLifecycleTest, ARenderThreadThatDoesNotEndKeepsLibrariesAndDeviceO
   const auto lines = LogLines();
   EXPECT_TRUE(InOrder(lines, {"Shutdown starting", "step: save settings", "step: finish render",
                               "Performer thread did not end within 50 ms",
+                              "The render thread is stuck: the close does not wait for it",
                               "Render thread still running: plug-in libraries, the performance and the device are "
                               "left in place",
                               "step: release sound", "Shutdown finished"}));

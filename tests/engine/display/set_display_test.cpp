@@ -303,4 +303,23 @@ TEST_F(SetDisplayTest, AProgramChangeDuringTheSwitchWaitsForTheNewDevice) {
   EXPECT_EQ(journal.Matching("create:B").size(), 1u);
 }
 
+// Full asked while the switch to the window waits (a posted request, a
+// focus lost): made once that switch is done, not inside it.
+TEST_F(SetDisplayTest, ASwitchAskedDuringASwitchFollowsIt) {
+  StartWindowed();
+  journal.Clear();
+  environment.duringSwitch = [this] {
+    environment.duringSwitch = nullptr;
+    EXPECT_TRUE(display.SetDisplay(true));
+  };
+  ASSERT_TRUE(display.SetDisplay(false));
+  EXPECT_TRUE(display.IsFullScreen());
+  const auto entries = journal.Entries();
+  const auto firstDone = std::find(entries.begin(), entries.end(), "restore capture");
+  ASSERT_NE(firstDone, entries.end());
+  EXPECT_EQ(std::count(entries.begin(), firstDone, "release capture"), 1) << "a switch ran inside the switch";
+  EXPECT_EQ(std::find(entries.begin(), firstDone, "show fullscreen"), firstDone);
+  EXPECT_NE(std::find(firstDone, entries.end(), "show fullscreen"), entries.end());
+}
+
 }  // namespace
