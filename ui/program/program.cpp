@@ -40,6 +40,10 @@ namespace {
 
 constexpr int kOutputWidth = 320;
 constexpr int kOutputHeight = 240;
+// How long after the output leaves the main dialog takes the keys back, and
+// how often it looks.
+constexpr int64_t kKeysBackMs = 2000;
+constexpr int kKeysBackCheckMs = 200;
 
 }  // namespace
 
@@ -265,9 +269,13 @@ bool Program::InitInstance() {
   sys::Log("Windows created");
   connections.mainDialog = &mainDialog_->NoteReports();
   commands_ = std::make_unique<lv::OutputWindowCommands>(performer_, std::move(connections));
-  // Losing the foreground in full screen on the first screen returns to the window.
+  landing_ = new FullScreenLanding(*outputWindow_, [this](bool landed) { OutputLanded(landed); });
+  keysBack_.setInterval(kKeysBackCheckMs);
+  QObject::connect(&keysBack_, &QTimer::timeout, mainDialog_.get(), [this] { KeepKeysOnDialog(); });
+  // Losing the foreground in full screen on the first screen returns to the
+  // window; not while the window manager is still placing the output.
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState state) {
-    if (state != Qt::ApplicationActive && commands_) commands_->Deactivated();
+    if (state != Qt::ApplicationActive && commands_ && !landing_->Watching()) commands_->Deactivated();
   });
 
   // Displays plugged in and out: the log tells, and the full-screen output
@@ -418,7 +426,17 @@ void Program::CloseAudioInput() {
   audioInput_.Shutdown();
 }
 
-gfx::NativeWindow Program::FullScreenWindow() { return outputWindow_->Native(); }
+gfx::NativeWindow Program::FullScreenWindow() {
+  // The flag is changed while no device presents into the window: Qt makes
+  // the native window anew for it.
+  const bool bypassing = outputWindow_->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+  if (bypassing != placeOutputItself_) {
+    outputWindow_->hide();
+    outputWindow_->setWindowFlags(outputWindow_->windowFlags() ^ Qt::X11BypassWindowManagerHint);
+    outputWindow_->winId();
+  }
+  return outputWindow_->Native();
+}
 
 // An output surface was uncovered. Passes that draw present again soon
 // enough; while none does (halted, or a patch being chosen or edited), the
@@ -504,20 +522,86 @@ void Program::ShowFullScreenWindow(const lv::DisplayRequest& request) {
   fullScreenOn_ = screen;
   fullScreenDisplay_ = screen != nullptr ? screen->name().toStdString() : std::string();
   fullScreenShown_ = true;
-  outputWindow_->showFullScreen();
+  keysBack_.stop();
+  if (placeOutputItself_ && screen != nullptr) {
+    // No window manager moves it: it covers the display as placed.
+    outputWindow_->setWindowState(Qt::WindowNoState);
+    outputWindow_->setGeometry(screen->geometry());
+    outputWindow_->show();
+  } else {
+    outputWindow_->showFullScreen();
+  }
   outputWindow_->raise();
   outputWindow_->activateWindow();
   outputWindow_->setFocus();
+  if (screen != nullptr) landing_->Watch(screen->geometry());
+}
+
+void Program::OutputLanded(bool landed) {
+  if (!fullScreenShown_) return;
+  if (landed) {
+    sys::Log("The full-screen output covers the display %s", fullScreenDisplay_.c_str());
+    return;
+  }
+  if (!placeOutputItself_) {
+    // A tiling manager maps a window on the display it has focused, and
+    // makes it full screen there: the program places the output itself.
+    sys::Log("The window manager put the full-screen output elsewhere than on the display %s: the program places it "
+             "there itself",
+             fullScreenDisplay_.c_str());
+    placeOutputItself_ = true;
+    QTimer::singleShot(0, mainDialog_.get(), [this] {
+      if (display_.IsFullScreen()) display_.SetDisplay(true);
+    });
+    return;
+  }
+  sys::Log("The full-screen output could not be put on the display %s: it returns to the window",
+           fullScreenDisplay_.c_str());
+  // The next Full asks the window manager again.
+  placeOutputItself_ = false;
+  const std::string display = fullScreenDisplay_;
+  QTimer::singleShot(0, mainDialog_.get(), [this, display] {
+    if (display_.IsFullScreen()) display_.SetDisplay(false);
+    window::MessageBoxRequest box;
+    box.owner = mainDialog_ ? mainDialog_->Handle() : nullptr;
+    box.caption = "Full Screen Not Possible";
+    box.text = "The window manager did not let the output cover the display " + display +
+               ".\nThe output stays in the window.";
+    box.icon = window::MessageBoxIcon::kWarning;
+    window::PostMessageBox(std::move(box));
+  });
 }
 
 void Program::HideFullScreenWindow() {
   fullScreenShown_ = false;
   fullScreenOn_ = nullptr;
+  if (landing_ != nullptr) landing_->Stop();
+  outputLeft_ = outputWindow_ && outputWindow_->isVisible();
   if (outputWindow_) outputWindow_->hide();
 }
 
 void Program::ActivateMainDialog() {
   if (!mainDialog_ || !mainDialog_->isVisible()) return;
+  mainDialog_->raise();
+  mainDialog_->activateWindow();
+  // The manager may give the keys to the display the output left after this
+  // request (i3 focuses the workspace the output emptied).
+  if (!outputLeft_) return;
+  outputLeft_ = false;
+  keysBackUntil_ = sys::TimeMs() + kKeysBackMs;
+  keysBack_.start();
+}
+
+void Program::KeepKeysOnDialog() {
+  if (fullScreenShown_ || !mainDialog_ || sys::TimeMs() > keysBackUntil_) {
+    keysBack_.stop();
+    return;
+  }
+  // Another window of the program's own (a prompt, the floating preview) keeps them.
+  if (QApplication::activeWindow() != nullptr || QApplication::activeModalWidget() != nullptr ||
+      QApplication::activePopupWidget() != nullptr)
+    return;
+  sys::Log("The keys went elsewhere after full screen: the main dialog takes them back");
   mainDialog_->raise();
   mainDialog_->activateWindow();
 }

@@ -3,6 +3,7 @@
 // reverse, its two top-level windows, and the start-up and shutdown that
 // tie them together.
 #include <QPointer>
+#include <QTimer>
 #include <QScreen>
 #include <atomic>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "display/display_frame_device.h"
 #include "display/set_display.h"
 #include "display_control.h"
+#include "full_screen_landing.h"
 #include "files/recent_files.h"
 #include "files/settings_file.h"
 #include "floating_preview/floating_preview.h"
@@ -134,6 +136,11 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   QScreen* ScreenOfAdapter(uint32_t adapter) const;
   // A screen went away: the full-screen output on it returns to the window.
   void ScreenRemoved(QScreen* screen);
+  // The window manager's verdict on the full-screen output's place.
+  void OutputLanded(bool landed);
+  // For a moment after the output leaves, the main dialog takes the keys
+  // back whenever the window manager gives them elsewhere.
+  void KeepKeysOnDialog();
   // The main dialog's controls and their places, for the layout check of
   // the end-to-end tests (LV_DUMP_GEOMETRY names the file).
   void DumpGeometry(const std::string& path) const;
@@ -202,6 +209,13 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   bool fullScreenShown_ = false;
   QPointer<QScreen> fullScreenOn_;  // the screen the full-screen output covers while shown
   std::string fullScreenDisplay_;   // and its display's name
+  FullScreenLanding* landing_ = nullptr;  // watches where the manager put the output window
+  // The window manager put the output elsewhere: it is a window of the
+  // program's own placing (X11BypassWindowManagerHint) until that fails too.
+  bool placeOutputItself_ = false;
+  bool outputLeft_ = false;  // the full-screen output was hidden just now
+  QTimer keysBack_;
+  int64_t keysBackUntil_ = 0;  // the clock's time the dialog stops taking the keys back
   bool presentAgainQueued_ = false;  // a present retried while a pass held the D3D lock
   bool pluginErrorOpen_ = false;     // the render thread's "Plug-in Error" box is showing
 
