@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""The program on the desktops performers run. One scenario per run:
+
+  no-display  no X display to open: one line on stderr and a non-zero exit,
+              no core dump.
+  sway        a headless sway (its own config, two outputs side by side)
+              with XWayland, the program started as a Wayland session
+              starts it (no QT_QPA_PLATFORM, WAYLAND_DISPLAY set): it runs
+              on XWayland, a held note's colour shows in its window; Full on
+              the output the dialog is not on fills that output with the
+              colour (sway itself would put it on the focused one) and
+              leaves the dialog's output without it; after Esc the dialog
+              has the keys.
+  i3          i3 under Xvnc with two heads: Full on the second lands there;
+              after Esc (the pointer on the emptied display) the keys are
+              the dialog's, and Alt+F opens the File menu.
+
+Skipped (exit code 77), saying why, where a server or window manager is
+missing or cannot run here.
+
+Usage: desktops_test.py <scenario> <lorvan-gpu> <TestFill.so> <make_test_project>
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import projector_test as projector
+from program_support import (RunningProgram, centre, click, green_pixels, keep_for_failure, shown_windows, visible,
+                             wait_focused, wait_for, wait_for_value, xdotool)
+
+SKIPPED = 77
+HEAD = projector.HEAD
+
+
+def skip(why):
+    print("skipped: " + why)
+    sys.exit(SKIPPED)
+
+
+def no_display(program):
+    folder = tempfile.mkdtemp(prefix="lvnodisplay-")
+    try:
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}
+        done = subprocess.run([os.path.abspath(program)], cwd=folder, env=env, capture_output=True, text=True, timeout=60)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    lines = [line for line in done.stderr.splitlines() if line.strip()]
+    assert done.returncode > 0, "exit status %d (a negative one is a signal)" % done.returncode
+    assert len(lines) == 1 and "display" in lines[0], "stderr: %r" % done.stderr
+    print("ok: exit status %d, stderr %r" % (done.returncode, lines[0]))
+
+
+class Sway:
+    """sway's headless backend with two outputs and XWayland, of the test's
+    own. sway refuses to run as root: as root it runs in a user namespace
+    of its own as another user."""
+
+    def __init__(self):
+        for tool, package in (("sway", "sway"), ("Xwayland", "xwayland"), ("grim", "grim")):
+            if shutil.which(tool) is None:
+                skip("%s is not installed (%s)" % (tool, package))
+        self.folder = tempfile.mkdtemp(prefix="lvsway-")
+        self.runtime = os.path.join(self.folder, "run")
+        os.mkdir(self.runtime, 0o700)
+        told = os.path.join(self.folder, "display")
+        config = os.path.join(self.folder, "config")
+        with open(config, "w") as f:
+            f.write("xwayland enable\n"
+                    "output HEADLESS-1 resolution %dx%d position 0 0\n"
+                    "output HEADLESS-2 resolution %dx%d position %d 0\n"
+                    "exec echo \"$DISPLAY\" > %s\n" % (HEAD + HEAD + (HEAD[0], told)))
+        command = ["sway", "-c", config]
+        if os.getuid() == 0:
+            if subprocess.run(["unshare", "--user", "--map-user=1000", "--map-group=1000", "true"],
+                              capture_output=True).returncode != 0:
+                skip("sway does not run as root, and no user namespace can be made here to run it as another user")
+            command = ["unshare", "--user", "--map-user=1000", "--map-group=1000", *command]
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
+                   WLR_HEADLESS_OUTPUTS="2", WLR_RENDERER="pixman")
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        self.log = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        try:
+            wait_for(lambda: self.process.poll() is not None or os.path.exists(told) and open(told).read().strip(),
+                     60, "sway and its X display")
+        except AssertionError:
+            self.tell_failure()
+            raise
+        if self.process.poll() is not None:
+            self.tell_failure()
+            skip("sway did not start here (its output above)")
+        sockets = [name for name in os.listdir(self.runtime) if name.startswith("wayland-") and
+                   not name.endswith(".lock")]
+        os.environ.update(DISPLAY=open(told).read().strip(), WAYLAND_DISPLAY=sockets[0],
+                          XDG_RUNTIME_DIR=self.runtime, XDG_SESSION_TYPE="wayland")
+        wait_for(lambda: len(projector.monitors()) == 2, 60, "XWayland's two outputs")
+
+    def output(self, name):
+        """A screenshot of one of sway's outputs, as program_support's screenshots are."""
+        data = subprocess.run(["grim", "-t", "ppm", "-o", name, "-"], check=True, capture_output=True).stdout
+        magic, size, depth, pixels = data.split(b"\n", 3)
+        assert magic == b"P6" and depth == b"255", data[:20]
+        width, height = (int(v) for v in size.split())
+        return width, height, [pixels[y * width * 3:(y + 1) * width * 3] for y in range(height)]
+
+    def tell_failure(self):
+        self.log.seek(0)
+        print("sway's output:\n" + self.log.read().decode(errors="replace")[-6000:])
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def plays_in_window(server, run):
+    """A note played from the patch list shows in the dialog's output area
+    (on the first output, screenshot by grim); its green pixels."""
+    controls = run.controls()
+    click(*centre(controls["1141"][1]))  # the patch list takes the keys
+    wait_focused(run.dialog)
+    area = controls["-1"][1]
+    assert area[0] + area[2] <= HEAD[0], "the dialog is not on the first output: %s" % (area,)
+    xdotool("keydown", "q")
+    try:
+        return wait_for_value(lambda: green_pixels(server.output("HEADLESS-1"), area),
+                              lambda n: n >= area[2] * area[3] // 2, 30, "the note's green in the output area")
+    finally:
+        xdotool("keyup", "q")
+
+
+def sway(program, library):
+    server = Sway()
+    try:
+        run = RunningProgram(program, [library], projector.test_project,
+                             environment={"QT_QPA_PLATFORM": None})
+        try:
+            run.open_first_recent()
+            projector.keyboard_play(run)
+            in_window = plays_in_window(server, run)
+            # The output the dialog is not on: sway would put a full-screen window on the focused one.
+            x = projector.frame_geometry(run.dialog)[0]
+            other = [name for name, place in projector.monitors().items() if not place[0] <= x < place[0] + place[2]]
+            assert len(other) == 1, projector.monitors()
+            entries = projector.adapter_entries(run)
+            index = [i for i, text in enumerate(entries) if text.startswith(other[0] + " ")][0]
+            projector.choose_adapter(run, index)
+            window = projector.full_screen(run)
+            chosen, dialogs = ("HEADLESS-1", "HEADLESS-2") if projector.monitors()[other[0]][0] == 0 else \
+                ("HEADLESS-2", "HEADLESS-1")
+            area = (0, 0) + HEAD
+            xdotool("keydown", "q")
+            try:
+                shot = wait_for_value(lambda: server.output(chosen), lambda s: green_pixels(s, area) == HEAD[0] * HEAD[1],
+                                      60, "the held note's colour over %s" % chosen, show_last=False)
+                beside = green_pixels(server.output(dialogs))
+            finally:
+                xdotool("keyup", "q")
+            filled = green_pixels(shot, area)
+            assert beside == 0, "%d green pixels on the dialog's output %s" % (beside, dialogs)
+            place = projector.client_geometry(window)
+            projector.back_to_window(run)
+            wait_focused(run.dialog)
+            told = [line for line in run.log_lines() if "full-screen output" in line]
+            projector.close_saved(run)
+        except BaseException:
+            keep_for_failure(run)
+            server.tell_failure()
+            raise
+        finally:
+            run.cleanup()
+    finally:
+        server.end()
+    print("ok: %d green in the output area in the window; Full on %s (%s, entry %d %r): window %s, %d of %d pixels "
+          "green, %d on %s; the dialog has the keys after Esc; log: %s" %
+          (in_window, chosen, other[0], index, entries[index], place, filled, HEAD[0] * HEAD[1], beside, dialogs, told))
+
+
+class I3:
+    def __init__(self):
+        if shutil.which("i3") is None:
+            skip("i3 is not installed (i3-wm)")
+        self.folder = tempfile.mkdtemp(prefix="lvi3-")
+        config = os.path.join(self.folder, "config")
+        with open(config, "w") as f:
+            # No bar and no key bindings: every key is the program's. The
+            # focus follows the mouse, as i3 has it by default.
+            f.write("focus_follows_mouse yes\n")
+        self.process = subprocess.Popen(["i3", "-c", config], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(self._up, 30, "i3")
+
+    def _up(self):
+        if self.process.poll() is not None:
+            raise AssertionError("i3 exited with %s" % self.process.returncode)
+        found = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True)
+        return "window id" in found.stdout
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def i3(program, library):
+    for tool, package in (("Xvnc", "tigervnc-standalone-server"), ("xrandr", "x11-xserver-utils")):
+        if shutil.which(tool) is None:
+            skip("%s is not installed (%s)" % (tool, package))
+    with projector.two_heads() as heads:
+        subprocess.run(["xrandr", "--output", "VNC-0", "--primary"], check=True)
+        manager = I3()
+        run = RunningProgram(program, [library], projector.test_project)
+        try:
+            run.open_first_recent()
+            projector.keyboard_play(run)
+            text = projector.choose_adapter(run, 1)
+            assert text.startswith("VNC-1 "), text
+            window = projector.full_screen(run)
+            place, inside = projector.held_picture(window, projector.RIGHT)
+            assert place == projector.RIGHT, "Full on VNC-1 covers %s" % (place,)
+            # The performer's mouse on the projector when the output leaves it.
+            xdotool("mousemove", "--sync", projector.RIGHT[0] + HEAD[0] // 2, HEAD[1] // 2)
+            projector.back_to_window(run)
+            wait_focused(run.dialog)
+            # Alt+F with the keys where the output left them: no focusing first.
+            before = shown_windows(run.process.pid)
+            xdotool("key", "alt+f")
+            menu = wait_for_value(lambda: shown_windows(run.process.pid) - before, bool, 30, "the File menu")
+            xdotool("key", "Escape")
+            wait_for(lambda: not shown_windows(run.process.pid) & menu, 30, "the menu to close")
+            projector.close_saved(run)
+        except BaseException:
+            keep_for_failure(run, heads.server)
+            raise
+        finally:
+            run.cleanup()
+            manager.stop()
+    print("ok: Full on VNC-1 under i3: window %s, %d green; after Esc the keys are the dialog's, and Alt+F opened "
+          "the File menu" % (place, inside))
+
+
+def main():
+    scenario = sys.argv[1]
+    if scenario == "no-display":
+        no_display(sys.argv[2])
+    else:
+        {"sway": sway, "i3": i3}[scenario](sys.argv[2], sys.argv[3])
+
+
+if __name__ == "__main__":
+    main()
