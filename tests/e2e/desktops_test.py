@@ -20,6 +20,7 @@ missing or cannot run here.
 
 Usage: desktops_test.py <scenario> <lorvan-gpu> <TestFill.so> <make_test_project>
 """
+import json
 import os
 import shutil
 import subprocess
@@ -210,6 +211,11 @@ class I3:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def pointer_place():
+    where = dict(line.split("=") for line in xdotool("getmouselocation", "--shell").split())
+    return int(where["X"]), int(where["Y"])
+
+
 def i3(program, library):
     for tool, package in (("Xvnc", "tigervnc-standalone-server"), ("xrandr", "x11-xserver-utils")):
         if shutil.which(tool) is None:
@@ -226,16 +232,25 @@ def i3(program, library):
             window = projector.full_screen(run)
             place, inside = projector.held_picture(window, projector.RIGHT)
             assert place == projector.RIGHT, "Full on VNC-1 covers %s" % (place,)
-            # The performer's mouse on the projector when the output leaves it.
+            # The performer's mouse on the projector when the output leaves
+            # it: i3 focuses its emptied workspace then, and again at the
+            # pointer's next move there.
             xdotool("mousemove", "--sync", projector.RIGHT[0] + HEAD[0] // 2, HEAD[1] // 2)
             projector.back_to_window(run)
             wait_focused(run.dialog)
+            pointer = wait_for_value(pointer_place, lambda p: p[0] < HEAD[0], 30, "the pointer back on VNC-0")
+            xdotool("mousemove_relative", "--sync", "5", "5")  # a hand on the mouse
             # Alt+F with the keys where the output left them: no focusing first.
             before = shown_windows(run.process.pid)
             xdotool("key", "alt+f")
             menu = wait_for_value(lambda: shown_windows(run.process.pid) - before, bool, 30, "the File menu")
             xdotool("key", "Escape")
             wait_for(lambda: not shown_windows(run.process.pid) & menu, 30, "the menu to close")
+            taken_back = sum("the main dialog takes them back" in line for line in run.log_lines())
+            workspace = [w for w in json.loads(subprocess.run(["i3-msg", "-t", "get_workspaces"], check=True,
+                                                              capture_output=True, text=True).stdout) if w["focused"]]
+            assert [w["output"] for w in workspace] == ["VNC-0"], "i3 has focused %s" % workspace
+            wait_focused(run.dialog)
             projector.close_saved(run)
         except BaseException:
             keep_for_failure(run, heads.server)
@@ -243,8 +258,9 @@ def i3(program, library):
         finally:
             run.cleanup()
             manager.stop()
-    print("ok: Full on VNC-1 under i3: window %s, %d green; after Esc the keys are the dialog's, and Alt+F opened "
-          "the File menu" % (place, inside))
+    print("ok: Full on VNC-1 under i3: window %s, %d green; after Esc the keys are the dialog's (taken back %d "
+          "times), the pointer back at %s, i3's focused workspace on VNC-0, and Alt+F opened the File menu" %
+          (place, inside, taken_back, pointer))
 
 
 def main():

@@ -13,7 +13,7 @@ namespace {
 constexpr int kLookMs = 100;
 // The manager's moves come in a burst after the window is mapped: a place
 // kept for this many looks is where it stays.
-constexpr int kSettledLooks = 4;
+constexpr int kSettledLooks = 6;
 // A window still not on the screen after this many looks is nowhere to be seen.
 constexpr int kLastLook = 50;
 

@@ -521,6 +521,8 @@ void Program::ShowFullScreenWindow(const lv::DisplayRequest& request) {
   }
   fullScreenOn_ = screen;
   fullScreenDisplay_ = screen != nullptr ? screen->name().toStdString() : std::string();
+  // Where the pointer goes back to, should the output leave it on its display.
+  if (!fullScreenShown_) pointerBeforeFull_ = QCursor::pos();
   fullScreenShown_ = true;
   keysBack_.stop();
   if (placeOutputItself_ && screen != nullptr) {
@@ -573,11 +575,26 @@ void Program::OutputLanded(bool landed) {
 }
 
 void Program::HideFullScreenWindow() {
+  QScreen* left = fullScreenOn_;
   fullScreenShown_ = false;
   fullScreenOn_ = nullptr;
   if (landing_ != nullptr) landing_->Stop();
   outputLeft_ = outputWindow_ && outputWindow_->isVisible();
   if (outputWindow_) outputWindow_->hide();
+  if (outputLeft_) PointerBackToDialog(left);
+}
+
+void Program::PointerBackToDialog(QScreen* left) {
+  // Managers whose focus follows the mouse across displays (i3) give the
+  // keys to the display under the pointer at its next move: a pointer left
+  // on the display the output emptied returns to where it was before Full,
+  // or to the main dialog.
+  if (left == nullptr || !mainDialog_ || QGuiApplication::screenAt(QCursor::pos()) != left) return;
+  QScreen* dialogOn = mainDialog_->screen();
+  if (dialogOn == nullptr || dialogOn == left) return;
+  const QPoint before = pointerBeforeFull_;
+  QCursor::setPos(QGuiApplication::screenAt(before) == dialogOn ? before
+                                                                 : mainDialog_->frameGeometry().center());
 }
 
 void Program::ActivateMainDialog() {

@@ -141,6 +141,8 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   // For a moment after the output leaves, the main dialog takes the keys
   // back whenever the window manager gives them elsewhere.
   void KeepKeysOnDialog();
+  // The output left the display `left`: the pointer there comes back.
+  void PointerBackToDialog(QScreen* left);
   // The main dialog's controls and their places, for the layout check of
   // the end-to-end tests (LV_DUMP_GEOMETRY names the file).
   void DumpGeometry(const std::string& path) const;
@@ -214,6 +216,7 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   // program's own placing (X11BypassWindowManagerHint) until that fails too.
   bool placeOutputItself_ = false;
   bool outputLeft_ = false;  // the full-screen output was hidden just now
+  QPoint pointerBeforeFull_;
   QTimer keysBack_;
   int64_t keysBackUntil_ = 0;  // the clock's time the dialog stops taking the keys back
   bool presentAgainQueued_ = false;  // a present retried while a pass held the D3D lock
