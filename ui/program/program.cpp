@@ -606,6 +606,7 @@ void Program::ActivateMainDialog() {
   if (!outputLeft_) return;
   outputLeft_ = false;
   keysBackUntil_ = sys::TimeMs() + kKeysBackMs;
+  keysTakenBack_ = false;
   keysBack_.start();
 }
 
@@ -618,7 +619,9 @@ void Program::KeepKeysOnDialog() {
   if (QApplication::activeWindow() != nullptr || QApplication::activeModalWidget() != nullptr ||
       QApplication::activePopupWidget() != nullptr)
     return;
-  sys::Log("The keys went elsewhere after full screen: the main dialog takes them back");
+  // Told once: the manager may take a while to answer.
+  if (!keysTakenBack_) sys::Log("The keys went elsewhere after full screen: the main dialog takes them back");
+  keysTakenBack_ = true;
   mainDialog_->raise();
   mainDialog_->activateWindow();
 }

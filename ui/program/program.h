@@ -219,6 +219,7 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   QPoint pointerBeforeFull_;
   QTimer keysBack_;
   int64_t keysBackUntil_ = 0;  // the clock's time the dialog stops taking the keys back
+  bool keysTakenBack_ = false;
   bool presentAgainQueued_ = false;  // a present retried while a pass held the D3D lock
   bool pluginErrorOpen_ = false;     // the render thread's "Plug-in Error" box is showing
 
