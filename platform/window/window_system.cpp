@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 // Last: X11 defines macros (Bool, Status, None) that clash with other names.
 #include <X11/Xlib.h>
@@ -18,8 +19,16 @@ bool IsX11Platform(const char* platform) {
 
 }  // namespace
 
-bool ChooseWindowSystem() {
-  const char* asked = std::getenv("QT_QPA_PLATFORM");
+bool ChooseWindowSystem(int argc, char** argv) {
+  // Qt's own options on the command line come before the environment.
+  const char* platformOption = nullptr;
+  const char* displayOption = nullptr;
+  for (int i = 1; i + 1 < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "-platform" || option == "--platform") platformOption = argv[i + 1];
+    if (option == "-display" || option == "--display") displayOption = argv[i + 1];
+  }
+  const char* asked = platformOption != nullptr ? platformOption : std::getenv("QT_QPA_PLATFORM");
   if (asked == nullptr || *asked == '\0') {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     asked = "xcb";
@@ -27,8 +36,8 @@ bool ChooseWindowSystem() {
   // Another platform asked for by the performer is Qt's to open.
   if (!IsX11Platform(asked)) return true;
   // Qt would end with an abort (and a core dump) where it cannot connect.
-  const char* name = std::getenv("DISPLAY");
-  Display* display = XOpenDisplay(nullptr);
+  const char* name = displayOption != nullptr ? displayOption : std::getenv("DISPLAY");
+  Display* display = XOpenDisplay(displayOption);
   if (display == nullptr) {
     if (name == nullptr || *name == '\0')
       std::fprintf(stderr, "lorvan-gpu: no X display to show the program on (DISPLAY is not set)\n");

@@ -41,16 +41,24 @@ def skip(why):
 
 
 def no_display(program):
-    folder = tempfile.mkdtemp(prefix="lvnodisplay-")
-    try:
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}
-        done = subprocess.run([os.path.abspath(program)], cwd=folder, env=env, capture_output=True, text=True, timeout=60)
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-    lines = [line for line in done.stderr.splitlines() if line.strip()]
-    assert done.returncode > 0, "exit status %d (a negative one is a signal)" % done.returncode
-    assert len(lines) == 1 and "display" in lines[0], "stderr: %r" % done.stderr
-    print("ok: exit status %d, stderr %r" % (done.returncode, lines[0]))
+    """No DISPLAY; one naming no server; Qt's -display option naming none."""
+    figures = []
+    for arguments, display in (([], None), ([], ":65000"), (["-display", ":65000"], None)):
+        folder = tempfile.mkdtemp(prefix="lvnodisplay-")
+        try:
+            env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}
+            if display:
+                env["DISPLAY"] = display
+            done = subprocess.run([os.path.abspath(program), *arguments], cwd=folder, env=env, capture_output=True,
+                                  text=True, timeout=60)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        lines = [line for line in done.stderr.splitlines() if line.strip()]
+        case = "arguments %s, DISPLAY %s" % (arguments, display)
+        assert done.returncode > 0, "%s: exit status %d (a negative one is a signal)" % (case, done.returncode)
+        assert len(lines) == 1 and "display" in lines[0], "%s: stderr %r" % (case, done.stderr)
+        figures.append("%s: exit status %d, %r" % (case, done.returncode, lines[0]))
+    print("ok:\n  " + "\n  ".join(figures))
 
 
 class Sway:

@@ -27,7 +27,7 @@ std::atomic<lv::ExitWatch*> exitWatch{nullptr};
 
 int main(int argc, char** argv) {
   sys::Log("WinMain started");
-  if (!window::ChooseWindowSystem()) {
+  if (!window::ChooseWindowSystem(argc, argv)) {
     sys::Log("No display to show the program on");
     return EXIT_FAILURE;
   }
