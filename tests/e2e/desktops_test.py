@@ -9,7 +9,8 @@
               on XWayland, a held note's colour shows in its window; Full on
               the output the dialog is not on fills that output with the
               colour (sway itself would put it on the focused one) and
-              leaves the dialog's output without it; after Esc the dialog
+              leaves the dialog's output without it; then Full on the
+              dialog's own output fills that one; after each Esc the dialog
               has the keys.
   i3          i3 under Xvnc with two heads: Full on the second lands there;
               after Esc (the pointer on the emptied display) the keys are
@@ -148,37 +149,44 @@ def plays_in_window(server, run):
 
 def sway(program, library):
     server = Sway()
+    figures = []
     try:
         run = RunningProgram(program, [library], projector.test_project,
                              environment={"QT_QPA_PLATFORM": None})
         try:
             run.open_first_recent()
             projector.keyboard_play(run)
-            in_window = plays_in_window(server, run)
-            # The output the dialog is not on: sway would put a full-screen window on the focused one.
+            figures.append("%d green in the output area in the window" % plays_in_window(server, run))
+            # First the output the dialog is not on (sway would put a
+            # full-screen window on the focused one), then the dialog's own.
             x = projector.frame_geometry(run.dialog)[0]
-            other = [name for name, place in projector.monitors().items() if not place[0] <= x < place[0] + place[2]]
-            assert len(other) == 1, projector.monitors()
+            layout = projector.monitors()
+            outputs = {name: "HEADLESS-1" if place[0] == 0 else "HEADLESS-2" for name, place in layout.items()}
+            mine = [name for name, place in layout.items() if place[0] <= x < place[0] + place[2]]
+            assert len(mine) == 1 and len(layout) == 2, layout
+            other = [name for name in layout if name != mine[0]]
             entries = projector.adapter_entries(run)
-            index = [i for i, text in enumerate(entries) if text.startswith(other[0] + " ")][0]
-            projector.choose_adapter(run, index)
-            window = projector.full_screen(run)
-            chosen, dialogs = ("HEADLESS-1", "HEADLESS-2") if projector.monitors()[other[0]][0] == 0 else \
-                ("HEADLESS-2", "HEADLESS-1")
-            area = (0, 0) + HEAD
-            xdotool("keydown", "q")
-            try:
-                shot = wait_for_value(lambda: server.output(chosen), lambda s: green_pixels(s, area) == HEAD[0] * HEAD[1],
-                                      60, "the held note's colour over %s" % chosen, show_last=False)
-                beside = green_pixels(server.output(dialogs))
-            finally:
-                xdotool("keyup", "q")
-            filled = green_pixels(shot, area)
-            assert beside == 0, "%d green pixels on the dialog's output %s" % (beside, dialogs)
-            place = projector.client_geometry(window)
-            projector.back_to_window(run)
-            wait_focused(run.dialog)
-            told = [line for line in run.log_lines() if "full-screen output" in line]
+            for name, beside in ((other[0], mine[0]), (mine[0], other[0])):
+                index = [i for i, text in enumerate(entries) if text.startswith(name + " ")][0]
+                projector.choose_adapter(run, index)
+                window = projector.full_screen(run)
+                area = (0, 0) + HEAD
+                xdotool("keydown", "q")
+                try:
+                    shot = wait_for_value(lambda: server.output(outputs[name]),
+                                          lambda s: green_pixels(s, area) == HEAD[0] * HEAD[1], 60,
+                                          "the held note's colour over %s" % outputs[name], show_last=False)
+                    elsewhere = green_pixels(server.output(outputs[beside]))
+                finally:
+                    xdotool("keyup", "q")
+                assert elsewhere == 0, "%d green pixels on %s" % (elsewhere, outputs[beside])
+                figures.append("Full on %s (entry %d %r): window %s, %d of %d pixels green, %d on %s" %
+                               (outputs[name], index, entries[index], projector.client_geometry(window),
+                                green_pixels(shot, area), HEAD[0] * HEAD[1], elsewhere, outputs[beside]))
+                projector.back_to_window(run)
+                wait_focused(run.dialog)
+            figures.append("the dialog had the keys after each Esc; log: %s" %
+                           [line for line in run.log_lines() if "full-screen output" in line])
             projector.close_saved(run)
         except BaseException:
             keep_for_failure(run)
@@ -188,9 +196,7 @@ def sway(program, library):
             run.cleanup()
     finally:
         server.end()
-    print("ok: %d green in the output area in the window; Full on %s (%s, entry %d %r): window %s, %d of %d pixels "
-          "green, %d on %s; the dialog has the keys after Esc; log: %s" %
-          (in_window, chosen, other[0], index, entries[index], place, filled, HEAD[0] * HEAD[1], beside, dialogs, told))
+    print("ok:\n  " + "\n  ".join(figures))
 
 
 class I3:

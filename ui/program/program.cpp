@@ -427,10 +427,13 @@ void Program::CloseAudioInput() {
 }
 
 gfx::NativeWindow Program::FullScreenWindow() {
-  // The flag is changed while no device presents into the window: Qt makes
-  // the native window anew for it.
-  const bool bypassing = outputWindow_->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
-  if (bypassing != placeOutputItself_) {
+  // The display the device is being made for: where the window manager put
+  // the output elsewhere before, the program places it itself. The flag is
+  // changed while no device presents into the window: Qt makes the native
+  // window anew for it.
+  QScreen* screen = ScreenOfAdapter(d3d_.request.adapter);
+  const bool itself = screen != nullptr && placedItself_.count(screen->name().toStdString()) != 0;
+  if (OutputPlacedItself() != itself) {
     outputWindow_->hide();
     outputWindow_->setWindowFlags(outputWindow_->windowFlags() ^ Qt::X11BypassWindowManagerHint);
     outputWindow_->winId();
@@ -525,7 +528,7 @@ void Program::ShowFullScreenWindow(const lv::DisplayRequest& request) {
   if (!fullScreenShown_) pointerBeforeFull_ = QCursor::pos();
   fullScreenShown_ = true;
   keysBack_.stop();
-  if (placeOutputItself_ && screen != nullptr) {
+  if (OutputPlacedItself() && screen != nullptr) {
     // No window manager moves it: it covers the display as placed.
     outputWindow_->setWindowState(Qt::WindowNoState);
     outputWindow_->setGeometry(screen->geometry());
@@ -545,13 +548,13 @@ void Program::OutputLanded(bool landed) {
     sys::Log("The full-screen output covers the display %s", fullScreenDisplay_.c_str());
     return;
   }
-  if (!placeOutputItself_) {
+  if (!OutputPlacedItself()) {
     // A tiling manager maps a window on the display it has focused, and
     // makes it full screen there: the program places the output itself.
     sys::Log("The window manager put the full-screen output elsewhere than on the display %s: the program places it "
              "there itself",
              fullScreenDisplay_.c_str());
-    placeOutputItself_ = true;
+    placedItself_.insert(fullScreenDisplay_);
     QTimer::singleShot(0, mainDialog_.get(), [this] {
       if (display_.IsFullScreen()) display_.SetDisplay(true);
     });
@@ -560,7 +563,7 @@ void Program::OutputLanded(bool landed) {
   sys::Log("The full-screen output could not be put on the display %s: it returns to the window",
            fullScreenDisplay_.c_str());
   // The next Full asks the window manager again.
-  placeOutputItself_ = false;
+  placedItself_.erase(fullScreenDisplay_);
   const std::string display = fullScreenDisplay_;
   QTimer::singleShot(0, mainDialog_.get(), [this, display] {
     if (display_.IsFullScreen()) display_.SetDisplay(false);
@@ -572,6 +575,10 @@ void Program::OutputLanded(bool landed) {
     box.icon = window::MessageBoxIcon::kWarning;
     window::PostMessageBox(std::move(box));
   });
+}
+
+bool Program::OutputPlacedItself() const {
+  return outputWindow_->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
 }
 
 void Program::HideFullScreenWindow() {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,8 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   void ScreenRemoved(QScreen* screen);
   // The window manager's verdict on the full-screen output's place.
   void OutputLanded(bool landed);
+  // The output window is of the program's own placing, not the manager's.
+  bool OutputPlacedItself() const;
   // For a moment after the output leaves, the main dialog takes the keys
   // back whenever the window manager gives them elsewhere.
   void KeepKeysOnDialog();
@@ -212,9 +215,11 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   QPointer<QScreen> fullScreenOn_;  // the screen the full-screen output covers while shown
   std::string fullScreenDisplay_;   // and its display's name
   FullScreenLanding* landing_ = nullptr;  // watches where the manager put the output window
-  // The window manager put the output elsewhere: it is a window of the
-  // program's own placing (X11BypassWindowManagerHint) until that fails too.
-  bool placeOutputItself_ = false;
+  // The displays the window manager put the output elsewhere than on: there
+  // it is a window of the program's own placing (X11BypassWindowManagerHint),
+  // until that fails too. Elsewhere the manager keeps it (and stacks the
+  // prompts above it).
+  std::set<std::string> placedItself_;
   bool outputLeft_ = false;  // the full-screen output was hidden just now
   QPoint pointerBeforeFull_;
   QTimer keysBack_;
