@@ -3,8 +3,8 @@
 // reverse, its two top-level windows, and the start-up and shutdown that
 // tie them together.
 #include <QPointer>
-#include <QTimer>
 #include <QScreen>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -27,10 +27,10 @@
 #include "display/display_frame_device.h"
 #include "display/set_display.h"
 #include "display_control.h"
-#include "full_screen_landing.h"
 #include "files/recent_files.h"
 #include "files/settings_file.h"
 #include "floating_preview/floating_preview.h"
+#include "full_screen_landing.h"
 #include "host/lorvane_host.h"
 #include "host_system_facts.h"
 #include "lorvane_display_host.h"
