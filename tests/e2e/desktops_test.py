@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The program on the desktops performers run. One scenario per run:
 
-  no-display  no X display to open: one line on stderr and a non-zero exit,
-              no core dump.
+  no-display  no X display to open (none set, one naming no server, Qt's
+              -display option naming none): one line on stderr and a
+              non-zero exit, no core dump; a platform the performer names
+              (offscreen) is opened without one.
   sway        a headless sway (its own config, two outputs side by side)
               with XWayland, the program started as a Wayland session
               starts it (no QT_QPA_PLATFORM, WAYLAND_DISPLAY set): it runs
@@ -59,6 +61,30 @@ def no_display(program):
         assert done.returncode > 0, "%s: exit status %d (a negative one is a signal)" % (case, done.returncode)
         assert len(lines) == 1 and "display" in lines[0], "%s: stderr %r" % (case, done.stderr)
         figures.append("%s: exit status %d, %r" % (case, done.returncode, lines[0]))
+    # A platform the performer names is Qt's to open: offscreen needs no display.
+    folder = tempfile.mkdtemp(prefix="lvnodisplay-")
+    try:
+        shutil.copy(program, os.path.join(folder, "lorvan-gpu"))
+        log = os.path.join(folder, "lorvan-gpu Log.txt")
+        open(log, "w").close()  # the log is written only when it exists
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["QT_QPA_PLATFORM"] = "offscreen"
+        process = subprocess.Popen([os.path.join(folder, "lorvan-gpu")], cwd=folder, env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_for(lambda: process.poll() is not None or "Entering main message loop" in open(log).read(), 60,
+                     "the message loop offscreen")
+            assert process.poll() is None, "exit status %s offscreen" % process.returncode
+            process.terminate()
+            code = process.wait(timeout=60)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        assert code == 0, "exit status %d after SIGTERM offscreen" % code
+        figures.append("QT_QPA_PLATFORM=offscreen without DISPLAY: started, exit status %d after SIGTERM" % code)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
     print("ok:\n  " + "\n  ".join(figures))
 
 
