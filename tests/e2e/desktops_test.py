@@ -31,7 +31,7 @@ import sys
 import tempfile
 
 import projector_test as projector
-from program_support import (RunningProgram, centre, click, green_pixels, keep_for_failure, shown_windows, visible,
+from program_support import (RunningProgram, centre, click, green_pixels, keep_for_failure, shown_windows,
                              wait_focused, wait_for, wait_for_value, xdotool)
 
 SKIPPED = 77
