@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
-#include <QFile>
+#include <QSaveFile>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -696,9 +696,10 @@ QString ControlLine(const QWidget& control) {
 
 // One line per visible control of the main dialog, then the dialog itself;
 // the back buffer's size and the number of work buffers in "<path>.display".
+// Each file is replaced whole: a test reading it meanwhile finds the last one.
 void Program::DumpGeometry(const std::string& path) const {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly)) return;
   QWidget* central = mainDialog_->centralWidget();
   for (QWidget* control : central->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
     if (control->isVisible()) file.write(ControlLine(*control).toUtf8());
@@ -709,20 +710,22 @@ void Program::DumpGeometry(const std::string& path) const {
                  .arg(central->width())
                  .arg(central->height())
                  .toUtf8());
+  if (!file.commit()) return;
   // What the output shows, beside it.
-  QFile display(QString::fromStdString(path + ".display"));
-  if (!display.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  QSaveFile display(QString::fromStdString(path + ".display"));
+  if (!display.open(QIODevice::WriteOnly)) return;
   const gfx::SurfaceDesc& backBuffer = d3d_.BackBufferDesc();
   display.write(QStringLiteral("backbuffer\tsurface\t0 0 %1 %2\t\t0\n").arg(backBuffer.width).arg(backBuffer.height).toUtf8());
   display.write(QStringLiteral("workbuffers\ttable\t0 0 %1 0\t\t0\n").arg(workBuffers_.Count()).toUtf8());
+  display.commit();
 }
 
 // The Options sheet itself as "sheet", its visible controls with ids (check
 // boxes and radio buttons with their state after the line, lists with their
 // entries joined by "|"), and its tabs as "tab<n>".
 void Program::DumpOptionsGeometry(const ui::OptionsSheet& sheet, const std::string& path) const {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly)) return;
   const QPoint corner = sheet.mapToGlobal(QPoint(0, 0));
   file.write(ControlLine(QStringLiteral("sheet"), sheet, QRect(corner, sheet.size()), QString()).toUtf8());
   const QTabBar* tabs = sheet.Tabs().tabBar();
@@ -756,6 +759,7 @@ void Program::DumpOptionsGeometry(const ui::OptionsSheet& sheet, const std::stri
       file.write(ControlLine(QStringLiteral("button:") + button->text().remove('&'), *button,
                              QRect(button->mapToGlobal(QPoint(0, 0)), button->size()), button->text())
                      .toUtf8());
+  file.commit();
 }
 
 }  // namespace app
