@@ -14,6 +14,11 @@
               leaves the dialog's output without it; then Full on the
               dialog's own output fills that one; after each Esc the dialog
               has the keys.
+  misplaced   Xvnc with two heads and openbox, where the output is moved to
+              the first whatever the program does (a mover of the test's own
+              stands for such a window manager): Full on the second is
+              tried, then placed by the program, then given up: one box
+              tells, and the show plays on in the window.
   i3          i3 under Xvnc with two heads: Full on the second lands there;
               after Esc (the pointer on the emptied display) the keys are
               the dialog's, and Alt+F opens the File menu.
@@ -29,10 +34,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 
 import projector_test as projector
-from program_support import (RunningProgram, centre, click, green_pixels, keep_for_failure, shown_windows,
-                             wait_focused, wait_for, wait_for_value, xdotool)
+from program_support import (RunningProgram, WindowManager, centre, click, green_pixels, keep_for_failure, shown_windows,
+                             visible, wait_focused, wait_for, wait_for_value, xdotool)
 
 SKIPPED = 77
 HEAD = projector.HEAD
@@ -303,12 +309,79 @@ def i3(program, library):
           (place, inside, taken_back, pointer))
 
 
+class Mover(threading.Thread):
+    """Stands for a window manager that puts the output elsewhere whatever
+    is asked: it moves every window named "Lorvane" to the first display,
+    the program's own placing too."""
+
+    def __init__(self):
+        super().__init__(daemon=True)
+        self.stopping = threading.Event()
+        self.moves = 0
+
+    def run(self):
+        while not self.stopping.is_set():
+            for window in visible("^Lorvane$"):
+                found = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True).stdout
+                if "Absolute upper-left X:  0" not in found:
+                    subprocess.run(["xdotool", "windowmove", str(window), "0", "0"], capture_output=True)
+                    self.moves += 1
+            self.stopping.wait(0.05)
+
+    def stop(self):
+        self.stopping.set()
+        self.join()
+
+
+def misplaced(program, library):
+    for tool, package in (("Xvnc", "tigervnc-standalone-server"), ("xrandr", "x11-xserver-utils")):
+        if shutil.which(tool) is None:
+            skip("%s is not installed (%s)" % (tool, package))
+    with projector.two_heads() as heads:
+        subprocess.run(["xrandr", "--output", "VNC-0", "--primary"], check=True)
+        manager = WindowManager()
+        run = RunningProgram(program, [library], projector.test_project)
+        mover = None
+        try:
+            run.open_first_recent()
+            projector.keyboard_play(run)
+            text = projector.choose_adapter(run, 1)
+            assert text.startswith("VNC-1 "), text
+            mover = Mover()
+            mover.start()
+            before = run.displays_set()
+            click(*centre(run.controls()["1079"][1]))
+            # Full, the program's own placing, then back to the window.
+            wait_for(lambda: run.displays_set() >= before + 3, 60, "Full tried twice and the return to the window")
+            boxes = wait_for_value(lambda: visible("^Full Screen Not Possible$"), bool, 30, "the box that tells")
+            mover.stop()
+            assert len(boxes) == 1, "%d boxes" % len(boxes)
+            assert not visible("^Lorvane$"), "the output window still shows"
+            told = [line for line in run.log_lines() if "full-screen output" in line]
+            assert len(told) == 2 and "could not be put on the display VNC-1" in told[1], told
+            xdotool("windowactivate", "--sync", boxes[0])
+            xdotool("key", "Return")
+            wait_for(lambda: not visible("^Full Screen Not Possible$"), 30, "the box to close")
+            played = projector.plays_in_window(run)
+            projector.close_saved(run)
+        except BaseException:
+            keep_for_failure(run, heads.server)
+            raise
+        finally:
+            if mover is not None and mover.is_alive():
+                mover.stop()
+            run.cleanup()
+            manager.stop()
+    print("ok: the output moved away %d times; one box told, the output back in the window (%d green there); "
+          "log: %s" % (mover.moves, played, told))
+
+
 def main():
     scenario = sys.argv[1]
     if scenario == "no-display":
         no_display(sys.argv[2])
     else:
-        {"sway": sway, "i3": i3}[scenario](sys.argv[2], sys.argv[3])
+        {"sway": sway, "i3": i3, "misplaced": misplaced}[scenario](sys.argv[2], sys.argv[3])
 
 
 if __name__ == "__main__":
