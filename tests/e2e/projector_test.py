@@ -10,6 +10,10 @@ two displays, of the test's own, with openbox. One scenario per run:
   monitors  Xvfb with one 2560 x 1024 output split into the monitors LAPTOP
             and PROJ (xrandr --setmonitor): two entries; Full on the second
             covers PROJ only, and none of the main dialog.
+  sheet     the Options sheet open on its Video page while the projector
+            is plugged in and unplugged: "Fullscreen Video Card" lists it
+            and drops it again without the sheet being opened anew, the
+            laptop's entry chosen throughout.
   unplug    Xvnc's second head (the projector) removed while Full shows on it
             with a note held: within 3 s no output window covers the main
             dialog, one log line names the display, and the program plays on
@@ -360,15 +364,37 @@ def unplug(program, library):
           "output area after; back again, Full: window %s, %d green" % (took, covered, told[0], played, place, inside))
 
 
+def plugged_while_open(program, library):
+    heads = VncHeads()
+    try:
+        assert heads.layout([LEFT]) == 0, "Xvnc refused one head"
+        wait_for(lambda: sorted(monitors()) == ["VNC-0"], 30, "one head")
+        with show_playing(program, library, heads.server) as run:
+            sheet = video_page(run)
+            lists = []
+            for layout, names in (([LEFT, RIGHT], ["VNC-0", "VNC-1"]), ([LEFT], ["VNC-0"])):
+                assert heads.layout(layout) == 0, "Xvnc refused the heads %s" % layout
+                combo = wait_for_value(lambda: read_controls(sheet).get("1021"),
+                                       lambda c: c and [e.split(" ")[0] for e in c[3].split("|")] == names, 30,
+                                       "the list of %s" % names)
+                assert combo[2].startswith("VNC-0 "), "the chosen entry is %r" % combo[2]
+                lists.append(combo[3])
+            xdotool("key", "Escape")
+            wait_for(lambda: not visible("^Performance Options$"), 30, "the sheet to close")
+    finally:
+        heads.end()
+    print("ok: plugged in, the open sheet lists %r; unplugged, %r" % tuple(lists))
+
+
 def main():
     scenario = sys.argv[1]
-    needed = {"outputs": "Xvnc", "unplug": "Xvnc", "monitors": "Xvfb"}[scenario]
+    needed = {"outputs": "Xvnc", "unplug": "Xvnc", "sheet": "Xvnc", "monitors": "Xvfb"}[scenario]
     for tool in (needed, "xrandr"):
         if shutil.which(tool) is None:
             print("skipped: %s is not installed (%s)" % (tool, "tigervnc-standalone-server" if tool == "Xvnc" else
                                                          "x11-xserver-utils" if tool == "xrandr" else "xvfb"))
             sys.exit(SKIPPED)
-    {"outputs": outputs, "monitors": split_monitors, "unplug": unplug}[scenario](sys.argv[2], sys.argv[3])
+    {"outputs": outputs, "monitors": split_monitors, "unplug": unplug, "sheet": plugged_while_open}[scenario](sys.argv[2], sys.argv[3])
 
 
 if __name__ == "__main__":

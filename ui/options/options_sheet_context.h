@@ -50,6 +50,8 @@ class OptionsDisplayModes {
   virtual const lv::AdapterInfo& Adapter(int index) const = 0;
   // The largest width or height a back buffer can have.
   virtual uint32_t MaxSurfaceSize() const = 0;
+  // Reads the displays again (one was plugged in or out).
+  virtual void Refresh() {}
 };
 
 struct OptionsServices {

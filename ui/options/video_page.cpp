@@ -4,11 +4,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -82,14 +85,7 @@ VideoPage::VideoPage(OptionsSheetContext& context, QWidget* parent) : OptionsPag
   layout->addStretch(1);
 
   const lv::Performance& performance = context_.performance;
-  if (OptionsDisplayModes* display = context_.services.display) {
-    for (int i = 0; i < display->AdapterCount(); ++i)
-      adapters_->addItem(QString::fromUtf8(display->Adapter(i).description.CStr()));
-  }
-  if (adapters_->count() > 0)
-    adapters_->setCurrentIndex(performance.displayAdapter >= 0 && performance.displayAdapter < adapters_->count()
-                                   ? performance.displayAdapter
-                                   : 0);
+  FillAdapters(performance.displayAdapter);
   width_ = static_cast<uint32_t>(performance.width);
   height_ = static_cast<uint32_t>(performance.height);
   bits_ = static_cast<uint32_t>(performance.bitsPerPixel);
@@ -146,6 +142,33 @@ VideoPage::VideoPage(OptionsSheetContext& context, QWidget* parent) : OptionsPag
   // A size typed is a change: OK applies it and the display is rebuilt for it.
   for (QLineEdit* field : {customWidth_, customHeight_})
     connect(field, &QLineEdit::textEdited, this, [this] { MarkChanged(); });
+  // A display plugged in or out while the sheet is open; read once the
+  // window system has finished with the change.
+  auto displaysChanged = [this] { QTimer::singleShot(0, this, [this] { DisplaysChanged(); }); };
+  connect(qGuiApp, &QGuiApplication::screenAdded, this, displaysChanged);
+  connect(qGuiApp, &QGuiApplication::screenRemoved, this, displaysChanged);
+}
+
+void VideoPage::FillAdapters(int chosen) {
+  adapters_->clear();
+  if (OptionsDisplayModes* display = context_.services.display) {
+    for (int i = 0; i < display->AdapterCount(); ++i)
+      adapters_->addItem(QString::fromUtf8(display->Adapter(i).description.CStr()),
+                         QString::fromUtf8(display->Adapter(i).deviceName.CStr()));
+  }
+  if (adapters_->count() > 0) adapters_->setCurrentIndex(chosen >= 0 && chosen < adapters_->count() ? chosen : 0);
+}
+
+void VideoPage::DisplaysChanged() {
+  OptionsDisplayModes* display = context_.services.display;
+  if (display == nullptr) return;
+  // The display chosen stays chosen where it is still connected.
+  const QString chosen = adapters_->currentData().toString();
+  display->Refresh();
+  FillAdapters(0);
+  const int again = adapters_->findData(chosen);
+  if (again >= 0) adapters_->setCurrentIndex(again);
+  FillResolutions();
 }
 
 const lv::List* VideoPage::Modes() const {

@@ -49,6 +49,9 @@ class VideoPage final : public OptionsPage {
   uint32_t WorkingRate() const { return rate_; }
 
  private:
+  // The displays listed, entry `chosen` selected (the first where there is none).
+  void FillAdapters(int chosen);
+  void DisplaysChanged();
   const lv::List* Modes() const;
   void FillResolutions();
   void FillDepths();

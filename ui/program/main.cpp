@@ -5,6 +5,7 @@
 // start-up (the end-to-end layout check reads it).
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include "platform/window/application.h"
 #include "platform/window/busy_wait.h"
 #include "platform/window/modal_windows.h"
+#include "platform/window/window_system.h"
 #include "program.h"
 #include "unasked_end.h"
 
@@ -26,6 +28,10 @@ std::atomic<lv::ExitWatch*> exitWatch{nullptr};
 
 int main(int argc, char** argv) {
   sys::Log("WinMain started");
+  if (!window::ChooseWindowSystem(argc, argv)) {
+    sys::Log("No display to show the program on");
+    return EXIT_FAILURE;
+  }
   window::Application application(argc, argv);
   app::Program program;
   if (!program.InitInstance()) return 0;

@@ -55,6 +55,7 @@ class OptionsSheetControl final : public ui::OptionsSheetControl, ui::OptionsMid
   int AdapterCount() const override { return d3d_.AdapterCount(); }
   const lv::AdapterInfo& Adapter(int index) const override { return d3d_.Adapter(index); }
   uint32_t MaxSurfaceSize() const override { return d3d_.Caps().maxTextureWidth; }
+  void Refresh() override { d3d_.RefreshAdapters(); }
 
  private:
   lv::Performer& performer_;

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
-#include <QFile>
+#include <QSaveFile>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -40,6 +40,10 @@ namespace {
 
 constexpr int kOutputWidth = 320;
 constexpr int kOutputHeight = 240;
+// How long after the output leaves the main dialog takes the keys back, and
+// how often it looks.
+constexpr int64_t kKeysBackMs = 2000;
+constexpr int kKeysBackCheckMs = 200;
 
 }  // namespace
 
@@ -267,13 +271,17 @@ bool Program::InitInstance() {
   sys::Log("Windows created");
   connections.mainDialog = &mainDialog_->NoteReports();
   commands_ = std::make_unique<lv::OutputWindowCommands>(performer_, std::move(connections));
-  // Losing the foreground in full screen on the first screen returns to the window.
-  // A focus lost during a display switch's wait (the switch's own windows
-  // coming and going) is judged once the switch is done.
+  landing_ = new FullScreenLanding(*outputWindow_, [this](bool landed) { OutputLanded(landed); });
+  keysBack_.setInterval(kKeysBackCheckMs);
+  QObject::connect(&keysBack_, &QTimer::timeout, mainDialog_.get(), [this] { KeepKeysOnDialog(); });
+  // Losing the foreground in full screen on the first screen returns to the
+  // window; not while the window manager is still placing the output. A focus
+  // lost during a display switch's wait (the switch's own windows coming and
+  // going) is judged once the switch is done.
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState state) {
-    if (state != Qt::ApplicationActive && commands_) {
+    if (state != Qt::ApplicationActive && commands_ && !landing_->Watching()) {
       window::AfterBusyWait([this] {
-        if (commands_) commands_->Deactivated();
+        if (commands_ && !landing_->Watching()) commands_->Deactivated();
       });
     }
   });
@@ -428,7 +436,20 @@ void Program::CloseAudioInput() {
   audioInput_.Shutdown();
 }
 
-gfx::NativeWindow Program::FullScreenWindow() { return outputWindow_->Native(); }
+gfx::NativeWindow Program::FullScreenWindow() {
+  // The display the device is being made for: where the window manager put
+  // the output elsewhere before, the program places it itself. The flag is
+  // changed while no device presents into the window: Qt makes the native
+  // window anew for it.
+  QScreen* screen = ScreenOfAdapter(d3d_.request.adapter);
+  const bool itself = screen != nullptr && placedItself_.count(screen->name().toStdString()) != 0;
+  if (OutputPlacedItself() != itself) {
+    outputWindow_->hide();
+    outputWindow_->setWindowFlags(outputWindow_->windowFlags() ^ Qt::X11BypassWindowManagerHint);
+    outputWindow_->winId();
+  }
+  return outputWindow_->Native();
+}
 
 // An output surface was uncovered. Passes that draw present again soon
 // enough; while none does (halted, or a patch being chosen or edited), the
@@ -516,21 +537,111 @@ void Program::ShowFullScreenWindow(const lv::DisplayRequest& request) {
   }
   fullScreenOn_ = screen;
   fullScreenDisplay_ = screen != nullptr ? screen->name().toStdString() : std::string();
+  // Where the pointer goes back to, should the output leave it on its display.
+  if (!fullScreenShown_) pointerBeforeFull_ = QCursor::pos();
   fullScreenShown_ = true;
-  outputWindow_->showFullScreen();
+  keysBack_.stop();
+  if (OutputPlacedItself() && screen != nullptr) {
+    // No window manager moves it: it covers the display as placed.
+    outputWindow_->setWindowState(Qt::WindowNoState);
+    outputWindow_->setGeometry(screen->geometry());
+    outputWindow_->show();
+  } else {
+    outputWindow_->showFullScreen();
+  }
   outputWindow_->raise();
   outputWindow_->activateWindow();
   outputWindow_->setFocus();
+  if (screen != nullptr) landing_->Watch(screen->geometry());
+}
+
+void Program::OutputLanded(bool landed) {
+  if (!fullScreenShown_) return;
+  if (landed) {
+    sys::Log("The full-screen output covers the display %s", fullScreenDisplay_.c_str());
+    return;
+  }
+  if (!OutputPlacedItself()) {
+    // A tiling manager maps a window on the display it has focused, and
+    // makes it full screen there: the program places the output itself.
+    sys::Log("The window manager put the full-screen output elsewhere than on the display %s: the program places it "
+             "there itself",
+             fullScreenDisplay_.c_str());
+    placedItself_.insert(fullScreenDisplay_);
+    QTimer::singleShot(0, mainDialog_.get(), [this] {
+      if (display_.IsFullScreen()) display_.SetDisplay(true);
+    });
+    return;
+  }
+  sys::Log("The full-screen output could not be put on the display %s: it returns to the window",
+           fullScreenDisplay_.c_str());
+  // The next Full asks the window manager again.
+  placedItself_.erase(fullScreenDisplay_);
+  const std::string display = fullScreenDisplay_;
+  QTimer::singleShot(0, mainDialog_.get(), [this, display] {
+    if (display_.IsFullScreen()) display_.SetDisplay(false);
+    window::MessageBoxRequest box;
+    box.owner = mainDialog_ ? mainDialog_->Handle() : nullptr;
+    box.caption = "Full Screen Not Possible";
+    box.text = "The window manager did not let the output cover the display " + display +
+               ".\nThe output stays in the window.";
+    box.icon = window::MessageBoxIcon::kWarning;
+    window::PostMessageBox(std::move(box));
+  });
+}
+
+bool Program::OutputPlacedItself() const {
+  return outputWindow_->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
 }
 
 void Program::HideFullScreenWindow() {
+  QScreen* left = fullScreenOn_;
   fullScreenShown_ = false;
   fullScreenOn_ = nullptr;
+  if (landing_ != nullptr) landing_->Stop();
+  outputLeft_ = outputWindow_ && outputWindow_->isVisible();
   if (outputWindow_) outputWindow_->hide();
+  if (outputLeft_) PointerBackToDialog(left);
+}
+
+void Program::PointerBackToDialog(QScreen* left) {
+  // Managers whose focus follows the mouse across displays (i3) give the
+  // keys to the display under the pointer at its next move: a pointer left
+  // on the display the output emptied returns to where it was before Full,
+  // or to the main dialog.
+  if (left == nullptr || !mainDialog_ || QGuiApplication::screenAt(QCursor::pos()) != left) return;
+  QScreen* dialogOn = mainDialog_->screen();
+  if (dialogOn == nullptr || dialogOn == left) return;
+  const QPoint before = pointerBeforeFull_;
+  QCursor::setPos(QGuiApplication::screenAt(before) == dialogOn ? before
+                                                                 : mainDialog_->frameGeometry().center());
 }
 
 void Program::ActivateMainDialog() {
   if (!mainDialog_ || !mainDialog_->isVisible()) return;
+  mainDialog_->raise();
+  mainDialog_->activateWindow();
+  // The manager may give the keys to the display the output left after this
+  // request (i3 focuses the workspace the output emptied).
+  if (!outputLeft_) return;
+  outputLeft_ = false;
+  keysBackUntil_ = sys::TimeMs() + kKeysBackMs;
+  keysTakenBack_ = false;
+  keysBack_.start();
+}
+
+void Program::KeepKeysOnDialog() {
+  if (fullScreenShown_ || !mainDialog_ || sys::TimeMs() > keysBackUntil_) {
+    keysBack_.stop();
+    return;
+  }
+  // Another window of the program's own (a prompt, the floating preview) keeps them.
+  if (QApplication::activeWindow() != nullptr || QApplication::activeModalWidget() != nullptr ||
+      QApplication::activePopupWidget() != nullptr)
+    return;
+  // Told once: the manager may take a while to answer.
+  if (!keysTakenBack_) sys::Log("The keys went elsewhere after full screen: the main dialog takes them back");
+  keysTakenBack_ = true;
   mainDialog_->raise();
   mainDialog_->activateWindow();
 }
@@ -598,9 +709,10 @@ QString ControlLine(const QWidget& control) {
 
 // One line per visible control of the main dialog, then the dialog itself;
 // the back buffer's size and the number of work buffers in "<path>.display".
+// Each file is replaced whole: a test reading it meanwhile finds the last one.
 void Program::DumpGeometry(const std::string& path) const {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly)) return;
   QWidget* central = mainDialog_->centralWidget();
   for (QWidget* control : central->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
     if (control->isVisible()) file.write(ControlLine(*control).toUtf8());
@@ -611,20 +723,22 @@ void Program::DumpGeometry(const std::string& path) const {
                  .arg(central->width())
                  .arg(central->height())
                  .toUtf8());
+  if (!file.commit()) return;
   // What the output shows, beside it.
-  QFile display(QString::fromStdString(path + ".display"));
-  if (!display.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  QSaveFile display(QString::fromStdString(path + ".display"));
+  if (!display.open(QIODevice::WriteOnly)) return;
   const gfx::SurfaceDesc& backBuffer = d3d_.BackBufferDesc();
   display.write(QStringLiteral("backbuffer\tsurface\t0 0 %1 %2\t\t0\n").arg(backBuffer.width).arg(backBuffer.height).toUtf8());
   display.write(QStringLiteral("workbuffers\ttable\t0 0 %1 0\t\t0\n").arg(workBuffers_.Count()).toUtf8());
+  display.commit();
 }
 
 // The Options sheet itself as "sheet", its visible controls with ids (check
 // boxes and radio buttons with their state after the line, lists with their
 // entries joined by "|"), and its tabs as "tab<n>".
 void Program::DumpOptionsGeometry(const ui::OptionsSheet& sheet, const std::string& path) const {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly)) return;
   const QPoint corner = sheet.mapToGlobal(QPoint(0, 0));
   file.write(ControlLine(QStringLiteral("sheet"), sheet, QRect(corner, sheet.size()), QString()).toUtf8());
   const QTabBar* tabs = sheet.Tabs().tabBar();
@@ -658,6 +772,7 @@ void Program::DumpOptionsGeometry(const ui::OptionsSheet& sheet, const std::stri
       file.write(ControlLine(QStringLiteral("button:") + button->text().remove('&'), *button,
                              QRect(button->mapToGlobal(QPoint(0, 0)), button->size()), button->text())
                      .toUtf8());
+  file.commit();
 }
 
 }  // namespace app

@@ -4,9 +4,11 @@
 // tie them together.
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "files/recent_files.h"
 #include "files/settings_file.h"
 #include "floating_preview/floating_preview.h"
+#include "full_screen_landing.h"
 #include "host/lorvane_host.h"
 #include "host_system_facts.h"
 #include "lorvane_display_host.h"
@@ -134,6 +137,15 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   QScreen* ScreenOfAdapter(uint32_t adapter) const;
   // A screen went away: the full-screen output on it returns to the window.
   void ScreenRemoved(QScreen* screen);
+  // The window manager's verdict on the full-screen output's place.
+  void OutputLanded(bool landed);
+  // The output window is of the program's own placing, not the manager's.
+  bool OutputPlacedItself() const;
+  // For a moment after the output leaves, the main dialog takes the keys
+  // back whenever the window manager gives them elsewhere.
+  void KeepKeysOnDialog();
+  // The output left the display `left`: the pointer there comes back.
+  void PointerBackToDialog(QScreen* left);
   // The main dialog's controls and their places, for the layout check of
   // the end-to-end tests (LV_DUMP_GEOMETRY names the file).
   void DumpGeometry(const std::string& path) const;
@@ -202,6 +214,17 @@ class Program final : public lv::StartupSteps, public lv::DisplayEnvironment {
   bool fullScreenShown_ = false;
   QPointer<QScreen> fullScreenOn_;  // the screen the full-screen output covers while shown
   std::string fullScreenDisplay_;   // and its display's name
+  FullScreenLanding* landing_ = nullptr;  // watches where the manager put the output window
+  // The displays the window manager put the output elsewhere than on: there
+  // it is a window of the program's own placing (X11BypassWindowManagerHint),
+  // until that fails too. Elsewhere the manager keeps it (and stacks the
+  // prompts above it).
+  std::set<std::string> placedItself_;
+  bool outputLeft_ = false;  // the full-screen output was hidden just now
+  QPoint pointerBeforeFull_;
+  QTimer keysBack_;
+  int64_t keysBackUntil_ = 0;  // the clock's time the dialog stops taking the keys back
+  bool keysTakenBack_ = false;
   bool presentAgainQueued_ = false;  // a present retried while a pass held the D3D lock
   bool pluginErrorOpen_ = false;     // the render thread's "Plug-in Error" box is showing
 

@@ -36,14 +36,20 @@ class FakeDisplayModes final : public ui::OptionsDisplayModes {
   void AddAdapter(const char* description, const std::vector<ModeRow>& modes) {
     auto& adapter = *adapters.emplace_back(std::make_unique<lv::AdapterInfo>());
     adapter.description.Set(description);
+    adapter.deviceName.Set(description);
     for (const ModeRow& m : modes)
       adapter.modes.Append(new lv::DisplayModeNode(m.width, m.height, m.bits, m.rate, gfx::Format::X8R8G8B8));
   }
   int AdapterCount() const override { return static_cast<int>(adapters.size()); }
   const lv::AdapterInfo& Adapter(int index) const override { return *adapters[static_cast<size_t>(index)]; }
   uint32_t MaxSurfaceSize() const override { return maxSize; }
+  void Refresh() override {
+    if (plugged) plugged();
+  }
 
   std::vector<std::unique_ptr<lv::AdapterInfo>> adapters;
+  // What a display plugged in or out changes in the list, run when it is read again.
+  std::function<void()> plugged;
   uint32_t maxSize = 4096;
 };
 

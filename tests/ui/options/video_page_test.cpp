@@ -2,7 +2,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QGuiApplication>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 
 #include "options/video_page.h"
 #include "options_fixture.h"
@@ -66,6 +69,30 @@ TEST_F(VideoPageTest, ChoicesCascadeAndOkStoresThem) {
   EXPECT_EQ(0, performance.hide);
   EXPECT_EQ(0, performance.cust);
   EXPECT_EQ(1, performance.modified);
+}
+
+// The open sheet's list follows the displays; the display chosen stays
+// chosen by its name wherever it moves in the list, and while it is gone the
+// first is.
+TEST_F(VideoPageTest, TheOpenListFollowsDisplaysPluggedInAndOut) {
+  performance.displayAdapter = 1;
+  Open(OptionsSheet::kVideoPage);
+  auto plug = [this](void (QGuiApplication::*signal)(QScreen*), std::function<void()> change, size_t count) {
+    display.plugged = std::move(change);
+    (qGuiApp->*signal)(QGuiApplication::primaryScreen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Items(kAdapterCombo).size() == count; }));
+  };
+  plug(&QGuiApplication::screenAdded, [this] {
+    display.AddAdapter("Screen 2", {{1920, 1080, 32, 60}});
+    std::rotate(display.adapters.begin(), display.adapters.end() - 1, display.adapters.end());
+  }, 3);
+  EXPECT_EQ((Strings{"Screen 2", "Screen 0", "Screen 1"}), Items(kAdapterCombo));
+  EXPECT_EQ("Screen 1", Control<QComboBox>(kAdapterCombo)->currentText().toStdString());
+  EXPECT_EQ((Strings{"1280 x 1024"}), Items(kResolutionCombo)) << "the modes of the display chosen";
+  plug(&QGuiApplication::screenRemoved, [this] { display.adapters.pop_back(); }, 2);
+  EXPECT_EQ((Strings{"Screen 2", "Screen 0"}), Items(kAdapterCombo));
+  EXPECT_EQ(0, Control<QComboBox>(kAdapterCombo)->currentIndex());
+  EXPECT_EQ((Strings{"1920 x 1080"}), Items(kResolutionCombo));
 }
 
 TEST_F(VideoPageTest, ANewAdapterShowsItsFirstSizeButKeepsTheWorkingSize) {
