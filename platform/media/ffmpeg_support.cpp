@@ -104,6 +104,11 @@ InputPtr OpenInput(const std::string& path, AVMediaType type, int* streamIndex, 
   return input;
 }
 
+std::string ReadFailureOf(const AVFormatContext* input) {
+  const int error = input != nullptr ? CheckedFileError(input->pb) : 0;
+  return error != 0 ? ErrorText(AVERROR(error)) : std::string();
+}
+
 void InputCloser::operator()(AVFormatContext* context) const {
   // Only OpenInput makes inputs, each over a reader of its own.
   AVIOContext* io = context != nullptr && (context->flags & AVFMT_FLAG_CUSTOM_IO) ? context->pb : nullptr;
