@@ -296,11 +296,13 @@ void ClipReadAhead::Read(const std::shared_ptr<State>& shared) {
   std::vector<int16_t> block;
   uint32_t retryMs = 0;  // the wait before the next try of a file whose reads failed; 0 while they succeed
 
-  // A read failed: told once per file and reason, the readers dropped, and
-  // the file opened anew after a wait.
+  // A read failed: the first failure since the file last answered is told
+  // (once per file and reason), the readers dropped, and the file opened
+  // anew after a wait, again and again until it answers.
   auto fail = [&](const std::string& reason) {
-    AviLogOncePerFile(s.path, "AVI source: can't read \"" + s.path + "\": " + reason +
-                                  "; the clip holds its picture and is tried again");
+    if (retryMs == 0)
+      AviLogOncePerFile(s.path, "AVI source: can't read \"" + s.path + "\": " + reason +
+                                    "; the clip holds its picture and is tried again");
     s.video.reset();
     s.audio.reset();
     retryMs = retryMs == 0 ? kFirstRetryMs : std::min(2 * retryMs, kLongestRetryMs);
