@@ -101,6 +101,7 @@ bool AviFileSource::Open(const char* name) {
   playTimeMs_ = 0;
   nextFrame_ = 0;
   textureFrame_ = -1;
+  noSoundBufferTold_ = false;
 
   media::AudioOpenResult audioResult = media::AudioOpenResult::Failed;
   std::unique_ptr<media::AudioStreamReader> audio = media::OpenAudioStream(path, &audioResult, &error);
@@ -238,8 +239,12 @@ bool AviFileSource::StartSound() {
   audio::SoundResult result;
   sound_ = device->CreateSoundBuffer(desc, &result);
   if (!sound_) {
-    Tell("AVI source: no sound buffer (%d channels at %u Hz), playing silently", desc.format.channels,
-         sampleRate_);
+    // Attach runs on the render thread: told without asking the file
+    // system about the file (its share may stall), once per opening.
+    if (!noSoundBufferTold_)
+      AviLog("AVI source: \"%s\": no sound buffer (%d channels at %u Hz), playing silently", path_.c_str(),
+             desc.format.channels, sampleRate_);
+    noSoundBufferTold_ = true;
     return false;
   }
   soundActive_ = 1;

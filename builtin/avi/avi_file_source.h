@@ -97,7 +97,8 @@ class AviFileSource final : public Source {
   // read buffer and writes them to the sound buffer, padded with silence.
   void StreamAudio(int64_t samples);
   void WriteSound(const uint8_t* bytes, uint32_t count);
-  // Logs a line about the open file, once until the file changes.
+  // Logs a line about the open file, once until the file changes. It asks
+  // the file system about the file: never from a step or a note.
   void Tell(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   uint8_t loop_ = 1;
@@ -136,6 +137,7 @@ class AviFileSource final : public Source {
   int64_t readPosition_ = 0;      // P
   uint32_t writePosition_ = 0;    // W, bytes in the sound buffer
   uint32_t silenceWritten_ = 0;   // bytes of silence written since the sound ran out
+  bool noSoundBufferTold_ = false;
   std::unique_ptr<audio::SoundBuffer> sound_;
 
   int32_t volume_ = 127;

@@ -64,6 +64,7 @@ struct ClipReadAhead::State {
   uint64_t generation = 0;
   int64_t runFrom = 0;
   int64_t want = 0;  // the latest frame asked for in this run
+  bool asked = false;  // a frame was asked for: until then only the first is decoded, for the first note
   int64_t next = 0;
   bool runEnded = false;
   std::deque<Picture> ready;  // in order; no pixels: the frame gave no picture
@@ -196,6 +197,10 @@ bool ClipReadAhead::TakeFrame(int64_t index, bool wait, Picture* picture) {
   WatchQuiet();
   State& s = *state_;
   std::unique_lock hold(s.lock);
+  if (!s.asked) {
+    s.asked = true;
+    s.changed.notify_all();
+  }
   if (index < s.runFrom) {
     s.ClearRun();
     s.runFrom = s.next = s.want = index;
@@ -361,7 +366,7 @@ void ClipReadAhead::Read(const std::shared_ptr<State>& shared) {
             s.changed.notify_all();
           }
         }
-        if (!s.runEnded && s.AheadOfWish() < s.framesAhead) {
+        if (!s.runEnded && s.AheadOfWish() < (s.asked ? s.framesAhead : 1)) {
           job = Job::kFrame;
           index = s.next;
           generation = s.generation;
