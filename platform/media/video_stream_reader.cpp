@@ -342,6 +342,13 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
     if (endOfFile_) return false;
     for (;;) {
       int result = av_read_frame(input_.get(), packet_.get());
+      if (!ReadFailure().empty()) {
+        // The file failed: a packet read so far may be cut short, and the
+        // decoder is not flushed as at the end of the stream.
+        av_packet_unref(packet_.get());
+        endOfFile_ = true;
+        return false;
+      }
       if (result < 0) {
         endOfFile_ = true;
         avcodec_send_packet(decoder_.get(), nullptr);
