@@ -327,10 +327,10 @@ void AviFileSource::StepAudio(uint32_t milliseconds) {
   }
 }
 
-bool AviFileSource::Show(int64_t index, bool exact) {
+bool AviFileSource::Show(int64_t index, ClipReadAhead::Wait wait) {
   if (index == textureFrame_) return false;  // up already
   ClipReadAhead::Picture picture;
-  if (!reading_->TakeFrame(index, exact, &picture)) return false;
+  if (!reading_->TakeFrame(index, wait, &picture)) return false;
   gfx::LockedRect rect;
   const gfx::Result r = staging_ != nullptr ? staging_->LockRect(&rect, nullptr, gfx::lock::Discard)
                                             : texture_->LockRect(0, &rect, nullptr, gfx::lock::Discard);
@@ -360,10 +360,13 @@ bool AviFileSource::Advance(uint32_t milliseconds, bool* wrapped, bool* newFrame
   // Live, a frame not decoded yet leaves the one before up, and the next
   // steps go on from the newest decoded; exact, each step waits for its own.
   const bool exact = media::GetClipPacing() == media::ClipPacing::Exact;
+  const ClipReadAhead::Wait wait = exact ? ClipReadAhead::Wait::kForIt : ClipReadAhead::Wait::kNever;
   int64_t target = 0;
   if (milliseconds == 0) {
-    // Past the end (loop off, retriggered without a restart) the last frame stays.
-    shown |= Show(std::min(nextFrame_, frameCount_ - 1), exact);
+    // The frame a note starts on, which a healthy file has ready or gives
+    // within a pass. Past the end (loop off, retriggered without a restart)
+    // the last frame stays.
+    shown |= Show(std::min(nextFrame_, frameCount_ - 1), exact ? wait : ClipReadAhead::Wait::kBriefly);
   } else {
     playTimeMs_ += milliseconds;
     target = static_cast<int64_t>(static_cast<double>(playTimeMs_) * framesPerSecond_ * 0.001 + 0.5);
@@ -378,7 +381,7 @@ bool AviFileSource::Advance(uint32_t milliseconds, bool* wrapped, bool* newFrame
     }
     if (target < nextFrame_) {
       nextFrame_ = 0;
-      shown |= Show(0, exact);
+      shown |= Show(0, wait);
     }
     StepAudio(milliseconds);
   }
@@ -386,7 +389,7 @@ bool AviFileSource::Advance(uint32_t milliseconds, bool* wrapped, bool* newFrame
   // up to it is decoded in order by the reader (or, far ahead, it goes
   // straight there), and the newest decoded by now shows.
   const int64_t end = std::min(target, frameCount_);
-  if (end > nextFrame_ && Show(end - 1, exact)) {
+  if (end > nextFrame_ && Show(end - 1, wait)) {
     shown = true;
     nextFrame_ = std::max(nextFrame_, textureFrame_ + 1);
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "avi/clip_read_ahead.h"
 #include "lv/source.h"
 #include "platform/audio/sound_device.h"
 
@@ -24,8 +25,6 @@ class VideoStreamReader;
 }  // namespace media
 
 namespace lv {
-
-class ClipReadAhead;
 
 // {2BE548AA-3C7F-4BD0-8B11-1C25D206DAE3}
 inline constexpr ClassId kAviFileSourceClassId = {0x2BE548AA, 0x3C7F, 0x4BD0,
@@ -78,10 +77,10 @@ class AviFileSource final : public Source {
   void Close();
   // Hands the opened readers to the read-ahead; true.
   bool StartReading(std::unique_ptr<media::VideoStreamReader> video, std::unique_ptr<media::AudioStreamReader> audio);
-  // Puts the newest frame decoded at or before `index` (with `exact`, that
-  // frame itself) into the texture; false when the texture holds it already
-  // or none newer is ready.
-  bool Show(int64_t index, bool exact);
+  // Puts the newest frame decoded at or before `index` (waiting for that
+  // frame itself as `wait` says) into the texture; false when the texture
+  // holds it already or none newer is ready.
+  bool Show(int64_t index, ClipReadAhead::Wait wait);
   // Whether the device makes textures of this size.
   bool DeviceTakes(uint32_t width, uint32_t height);
   // The file's sound as the sound output takes it; false when its channels,

@@ -193,7 +193,7 @@ void ClipReadAhead::WatchQuiet() {
          s.path.c_str(), g_quietMs.load() / 1000);
 }
 
-bool ClipReadAhead::TakeFrame(int64_t index, bool wait, Picture* picture) {
+bool ClipReadAhead::TakeFrame(int64_t index, Wait wait, Picture* picture) {
   WatchQuiet();
   State& s = *state_;
   std::unique_lock hold(s.lock);
@@ -220,10 +220,14 @@ bool ClipReadAhead::TakeFrame(int64_t index, bool wait, Picture* picture) {
     s.Prune();
     s.changed.notify_all();
   }
-  if (wait) {
-    auto done = [&] {
-      return s.stop || s.runEnded || s.next > index || (!s.ready.empty() && s.ready.back().index >= index);
-    };
+  auto done = [&] {
+    return s.stop || s.runEnded || s.next > index || (!s.ready.empty() && s.ready.back().index >= index);
+  };
+  if (wait == Wait::kBriefly) {
+    const int64_t since = s.callSince.load();
+    if (since == 0 || NowMs() - since < kBriefWaitMs)
+      s.changed.wait_for(hold, std::chrono::milliseconds(kBriefWaitMs), done);
+  } else if (wait == Wait::kForIt) {
     while (!done()) {
       s.changed.wait_for(hold, kWaitSlice);
       if (done()) break;

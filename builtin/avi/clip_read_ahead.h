@@ -70,16 +70,22 @@ class ClipReadAhead {
   const media::VideoStreamInfo& Info() const { return info_; }
 
   // --- The showing thread ---------------------------------------------------
+  // How long a take waits for the frame itself, or the one that stands for
+  // it (a frame the file skips, the last past its end): not at all; briefly
+  // (kBriefWaitMs at most, and not while the reader has been held in a call
+  // on the file that long: a note's first frame, which a healthy file gives
+  // within a pass); or however long the file takes, while the clip pacing
+  // stays exact (an offline render).
+  enum class Wait { kNever, kBriefly, kForIt };
+  static constexpr uint32_t kBriefWaitMs = 40;
+
   // Takes for showing the latest frame decoded at or before `index` that was
   // not taken before. Frames already taken, or before the ones the reader is
   // on its way to, turn it back to `index` (a loop, a restart, a seek); a
   // frame far ahead sends it there. False when none is ready (the picture
-  // shown should stay); the reader goes on towards `index` meanwhile. With
-  // `wait`, waits until the frame itself, or the one that stands for it (a
-  // frame the file skips, or the last past its end), is decoded, however
-  // long the file takes, while the clip pacing stays exact. Hand the
-  // picture back with GiveBack.
-  bool TakeFrame(int64_t index, bool wait, Picture* picture);
+  // shown should stay); the reader goes on towards `index` meanwhile. Hand
+  // the picture back with GiveBack.
+  bool TakeFrame(int64_t index, Wait wait, Picture* picture);
   void GiveBack(Picture&& picture);
 
   // Copies up to `count` samples of sound from sample `first` into `out`

@@ -111,7 +111,7 @@ TEST_F(ClipReadAheadTest, ExactTakesGiveTheFrameOfTheirIndexThroughSeeksAndLoops
   ASSERT_TRUE(ahead);
   for (int64_t index : {0, 1, 2, 4, 9, 28, 29, 3, 0, 1, 24, 0, 5}) {
     ClipReadAhead::Picture picture;
-    ASSERT_TRUE(ahead->TakeFrame(index, true, &picture)) << index;
+    ASSERT_TRUE(ahead->TakeFrame(index, ClipReadAhead::Wait::kForIt, &picture)) << index;
     EXPECT_TRUE(IsFrame(picture, index)) << "frame " << index << " gave " << picture.index;
     ahead->GiveBack(std::move(picture));
   }
@@ -120,11 +120,11 @@ TEST_F(ClipReadAheadTest, ExactTakesGiveTheFrameOfTheirIndexThroughSeeksAndLoops
   // seek back to it.
   ClipReadAhead::Picture picture;
   media::SetClipPacing(media::ClipPacing::Live);
-  ASSERT_TRUE(WaitUntil([&] { return ahead->TakeFrame(7, false, &picture); }));
+  ASSERT_TRUE(WaitUntil([&] { return ahead->TakeFrame(7, ClipReadAhead::Wait::kNever, &picture); }));
   ahead->GiveBack(std::move(picture));
-  EXPECT_FALSE(ahead->TakeFrame(7, false, &picture));
+  EXPECT_FALSE(ahead->TakeFrame(7, ClipReadAhead::Wait::kNever, &picture));
   media::SetClipPacing(media::ClipPacing::Exact);
-  ASSERT_TRUE(ahead->TakeFrame(5, true, &picture));
+  ASSERT_TRUE(ahead->TakeFrame(5, ClipReadAhead::Wait::kForIt, &picture));
   EXPECT_TRUE(IsFrame(picture, 5));
 }
 
@@ -140,7 +140,7 @@ TEST_F(ClipReadAheadTest, LiveTakesGiveTheNewestDecodedAndCatchUp) {
   for (int64_t wish : {3, 10, 29}) {
     ASSERT_TRUE(WaitUntil([&] {
       ClipReadAhead::Picture picture;
-      if (ahead->TakeFrame(wish, false, &picture)) {
+      if (ahead->TakeFrame(wish, ClipReadAhead::Wait::kNever, &picture)) {
         EXPECT_GT(picture.index, shown);
         EXPECT_LE(picture.index, wish);
         EXPECT_TRUE(IsFrame(picture, picture.index)) << picture.index;
@@ -202,7 +202,7 @@ class ClipOnAShare : public ClipReadAheadTest {
   bool CatchUp(ClipReadAhead& ahead, int64_t wish) {
     return WaitUntil([&] {
       ClipReadAhead::Picture picture;
-      const bool got = ahead.TakeFrame(wish, false, &picture);
+      const bool got = ahead.TakeFrame(wish, ClipReadAhead::Wait::kNever, &picture);
       const int64_t index = picture.index;
       if (got) ahead.GiveBack(std::move(picture));
       return got && index == wish;
@@ -215,7 +215,7 @@ class ClipOnAShare : public ClipReadAheadTest {
     ClipReadAhead::Picture picture;
     ASSERT_TRUE(WaitUntil([&, wish = int64_t{0}]() mutable {
       wish = (wish + 1) % media::testing::kClipFrames;
-      if (ahead.TakeFrame(wish, false, &picture)) ahead.GiveBack(std::move(picture));
+      if (ahead.TakeFrame(wish, ClipReadAhead::Wait::kNever, &picture)) ahead.GiveBack(std::move(picture));
       return share_->Count("waiting") > 0;
     })) << "no read reached the share";
   }
@@ -239,11 +239,11 @@ TEST_F(ClipOnAShare, AStalledFileHoldsTheClipWhileTakesGoOnAndItPlaysOnAfter) {
   ClipReadAhead::Picture picture;
   HoldTheReader(*ahead);
   ASSERT_TRUE(WaitUntil([&] {
-    if (ahead->TakeFrame(29, false, &picture)) ahead->GiveBack(std::move(picture));
+    if (ahead->TakeFrame(29, ClipReadAhead::Wait::kNever, &picture)) ahead->GiveBack(std::move(picture));
     return Told({"\"" + path_ + "\" has not answered"}) > 0;
   })) << "the stalled file was never told";
   for (int i = 0; i < 20; ++i)
-    if (ahead->TakeFrame(29, false, &picture)) ahead->GiveBack(std::move(picture));
+    if (ahead->TakeFrame(29, ClipReadAhead::Wait::kNever, &picture)) ahead->GiveBack(std::move(picture));
   EXPECT_EQ(Told({"has not answered"}), 1);
   EXPECT_GE(share_->Count("waiting"), 1);  // still held, and the takes answered
 
@@ -286,7 +286,7 @@ TEST_F(ClipOnAShare, AFailedReadIsToldOnceByNameAndTriedAgainUntilItSucceeds) {
     const auto failedAt = Clock::now();
     ClipReadAhead::Picture picture;
     ASSERT_TRUE(WaitUntil([&] {
-      if (ahead->TakeFrame(29, false, &picture)) ahead->GiveBack(std::move(picture));
+      if (ahead->TakeFrame(29, ClipReadAhead::Wait::kNever, &picture)) ahead->GiveBack(std::move(picture));
       return Told({"can't read \"" + path_ + "\"", c.reason}) > 0;
     }));
     RecordProperty(std::string("told_after_ms_") + c.reason,
