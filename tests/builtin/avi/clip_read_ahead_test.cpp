@@ -230,7 +230,6 @@ class ClipOnAShare : public ClipReadAheadTest {
 // when it answers, and the clip then goes on. A read-ahead closed while its
 // reader is held does not wait for it.
 TEST_F(ClipOnAShare, AStalledFileHoldsTheClipWhileTakesGoOnAndItPlaysOnAfter) {
-  ClipReadAhead::SetQuietMsForTests(300);
   auto ahead = Open(path_);
   ASSERT_TRUE(ahead);
   ASSERT_TRUE(CatchUp(*ahead, 2));
@@ -238,6 +237,9 @@ TEST_F(ClipOnAShare, AStalledFileHoldsTheClipWhileTakesGoOnAndItPlaysOnAfter) {
   share_->SetRules("read stall");
   ClipReadAhead::Picture picture;
   HoldTheReader(*ahead);
+  // Quiet soon, from here on only: a loaded machine makes calls that take a
+  // while without a stall.
+  ClipReadAhead::SetQuietMsForTests(300);
   ASSERT_TRUE(WaitUntil([&] {
     if (ahead->TakeFrame(29, ClipReadAhead::Wait::kNever, &picture)) ahead->GiveBack(std::move(picture));
     return Told({"\"" + path_ + "\" has not answered"}) > 0;
@@ -247,6 +249,7 @@ TEST_F(ClipOnAShare, AStalledFileHoldsTheClipWhileTakesGoOnAndItPlaysOnAfter) {
   EXPECT_EQ(Told({"has not answered"}), 1);
   EXPECT_GE(share_->Count("waiting"), 1);  // still held, and the takes answered
 
+  ClipReadAhead::SetQuietMsForTests(ClipReadAhead::kQuietMs);
   share_->SetRules("");
   ASSERT_TRUE(CatchUp(*ahead, 29));
   EXPECT_TRUE(WaitUntil([&] { return Told({"\"" + path_ + "\" answers again"}) == 1; }));
