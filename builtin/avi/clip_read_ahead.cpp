@@ -78,6 +78,7 @@ struct ClipReadAhead::State {
   std::deque<int16_t> sound;
   std::vector<int16_t> soundStart;  // the stream's first samples, for restarts and loops
   bool quietTold = false;
+  bool waitGivenUp = false;  // exact takes no longer wait for the call the reader is held in
   int64_t quietSince = 0;
 
   std::atomic<int64_t> callSince{0};  // when the reader entered the call on the file it is in; 0 outside
@@ -126,6 +127,7 @@ struct ClipReadAhead::State {
       answered = quietTold;
       quietFor = NowMs() - quietSince;
       quietTold = false;
+      waitGivenUp = false;
     }
     if (answered)
       AviLog("AVI source: \"%s\" answers again, after %lld s: the clip plays on", path.c_str(),
@@ -193,6 +195,26 @@ void ClipReadAhead::WatchQuiet() {
          s.path.c_str(), g_quietMs.load() / 1000);
 }
 
+bool ClipReadAhead::KeepWaiting() {
+  WatchQuiet();
+  if (!Exact()) return false;
+  State& s = *state_;
+  const int64_t since = s.callSince.load();
+  const uint32_t limit = g_quietMs.load() * 2 / 3;
+  if (since == 0 || NowMs() - since < limit) return true;
+  bool tell;
+  {
+    std::lock_guard hold(s.lock);
+    tell = !s.waitGivenUp && s.callSince.load() != 0;
+    s.waitGivenUp = true;
+  }
+  if (tell)
+    AviLog("AVI source: \"%s\" has not answered for %u s: the render goes on with the clip's picture before, "
+           "until the file answers",
+           s.path.c_str(), limit / 1000);
+  return false;
+}
+
 bool ClipReadAhead::TakeFrame(int64_t index, Wait wait, Picture* picture) {
   WatchQuiet();
   State& s = *state_;
@@ -229,13 +251,11 @@ bool ClipReadAhead::TakeFrame(int64_t index, Wait wait, Picture* picture) {
       s.changed.wait_for(hold, std::chrono::milliseconds(kBriefWaitMs), done);
   } else if (wait == Wait::kForIt) {
     while (!done()) {
-      s.changed.wait_for(hold, kWaitSlice);
-      if (done()) break;
       hold.unlock();
-      WatchQuiet();
-      const bool stillExact = Exact();
+      const bool keep = KeepWaiting();
       hold.lock();
-      if (!stillExact) break;
+      if (!keep || done()) break;
+      s.changed.wait_for(hold, kWaitSlice);
     }
   }
   int taken = -1;
@@ -281,13 +301,11 @@ int64_t ClipReadAhead::TakeSound(int64_t first, int64_t count, void* out, bool w
   auto buffered = [&] { return static_cast<int64_t>(s.sound.size()) / s.channels; };
   if (wait) {
     while (!s.stop && !s.soundEnded && buffered() < count) {
-      s.changed.wait_for(hold, kWaitSlice);
-      if (s.stop || s.soundEnded || buffered() >= count) break;
       hold.unlock();
-      WatchQuiet();
-      const bool stillExact = Exact();
+      const bool keep = KeepWaiting();
       hold.lock();
-      if (!stillExact) break;
+      if (!keep || s.stop || s.soundEnded || buffered() >= count) break;
+      s.changed.wait_for(hold, kWaitSlice);
     }
   }
   const int64_t taken = std::min(count, buffered());

@@ -74,8 +74,8 @@ class ClipReadAhead {
   // it (a frame the file skips, the last past its end): not at all; briefly
   // (kBriefWaitMs at most, and not while the reader has been held in a call
   // on the file that long: a note's first frame, which a healthy file gives
-  // within a pass); or however long the file takes, while the clip pacing
-  // stays exact (an offline render).
+  // within a pass); or however long decoding takes, while the clip pacing
+  // stays exact and the file answers (an offline render: see KeepWaiting).
   enum class Wait { kNever, kBriefly, kForIt };
   static constexpr uint32_t kBriefWaitMs = 40;
 
@@ -92,7 +92,8 @@ class ClipReadAhead {
   // (interleaved 16-bit, blockAlign bytes each): as many as are decoded,
   // fewer before the reader has caught up or at the end of the stream. A
   // `first` other than where the last take ended turns the reader there.
-  // With `wait`, waits until `count` are there or the stream ends.
+  // With `wait`, waits until `count` are there or the stream ends, as
+  // KeepWaiting allows.
   int64_t TakeSound(int64_t first, int64_t count, void* out, bool wait);
 
   // Packets of video decoded since the clip was opened.
@@ -107,6 +108,12 @@ class ClipReadAhead {
   // Tells once that the file has not answered, when it has not (no call on
   // the file: the name alone).
   void WatchQuiet();
+  // Whether an exact take goes on waiting for the reader: while the pacing
+  // stays exact and the file answers. A reader held in one call on the file
+  // for two thirds of the quiet time is waited for no longer, and the file
+  // is told by name: no pass, an offline render's included, is held by a
+  // file as long as a patch call takes to count as stuck.
+  bool KeepWaiting();
 
   media::VideoStreamInfo info_;
   std::shared_ptr<State> state_;

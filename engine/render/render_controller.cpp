@@ -116,7 +116,7 @@ void RenderController::RenderCaptureFile() {
   }
   frameIndex_ = 0;
   // Every frame written shows each clip's own frame of its time, however
-  // long its file takes; live, a late frame would be passed over.
+  // long decoding takes; live, a late frame would be passed over.
   media::SetClipPacing(media::ClipPacing::Exact);
   if (!performer_.StartPlayback(capturePath_, kRenderFramesPerSecond, OnFrame, this)) {
     media::SetClipPacing(media::ClipPacing::Live);

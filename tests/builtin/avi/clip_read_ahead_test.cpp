@@ -271,6 +271,30 @@ TEST_F(ClipOnAShare, ClosingWhileTheReaderIsHeldDoesNotWaitForTheFile) {
   EXPECT_TRUE(WaitUntil([&] { return share_->Count("waiting") == 0; }));
 }
 
+// An offline render's takes wait for their very frame while the file
+// answers, and not for a file held in one call for most of the quiet time:
+// that is told by name, and the render goes on with the picture before.
+TEST_F(ClipOnAShare, ExactTakesDoNotWaitForAFileThatDoesNotAnswer) {
+  auto ahead = Open(path_);
+  ASSERT_TRUE(ahead);
+  ASSERT_TRUE(CatchUp(*ahead, 1));
+  share_->SetRules("read stall");
+  HoldTheReader(*ahead);
+  ClipReadAhead::SetQuietMsForTests(600);
+  media::SetClipPacing(media::ClipPacing::Exact);
+  // The stall stands until after the takes: one that waited would hang.
+  ClipReadAhead::Picture picture;
+  for (int64_t wish : {20, 21, 22})
+    if (ahead->TakeFrame(wish, ClipReadAhead::Wait::kForIt, &picture)) ahead->GiveBack(std::move(picture));
+  EXPECT_GE(share_->Count("waiting"), 1);
+  EXPECT_EQ(Told({"\"" + path_ + "\" has not answered", "the render goes on"}), 1);
+
+  ClipReadAhead::SetQuietMsForTests(ClipReadAhead::kQuietMs);
+  share_->SetRules("");
+  ASSERT_TRUE(ahead->TakeFrame(29, ClipReadAhead::Wait::kForIt, &picture));
+  EXPECT_TRUE(IsFrame(picture, 29));
+}
+
 // A read that fails mid-clip (EIO from a disk, ENOTCONN from a share whose
 // server went away) is told once, naming the file and the system's reason,
 // however often it is tried again, and the clip plays on once reads succeed.

@@ -4,7 +4,9 @@
 // decoded in time is passed over, the one before it staying up (as players
 // drop frames), so no pass ever waits on a file. Exact, while a render
 // writes every frame to a file: each step waits for its own frame, however
-// long the file takes. Read at every step; any thread may set it.
+// long decoding takes, as long as the file answers (one that does not for
+// seconds is told, and the render goes on with the picture before). Read at
+// every step; any thread may set it.
 namespace media {
 
 enum class ClipPacing { Live, Exact };
