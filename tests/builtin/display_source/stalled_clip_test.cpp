@@ -1,6 +1,7 @@
 // Two Display Source patches held, drawn frame after frame at the loop's
 // pace as the render thread draws them: one plays a clip from a share that
-// stalls or fails (the tests' own FUSE file system), the other a local clip.
+// stalls, slows down or fails (the tests' own FUSE file system), the other a
+// local clip.
 // The local patch keeps drawing and moving while the share holds its reads,
 // the shared clip holds its picture and goes on when the share answers, and
 // a failed read is told by the clip's name with the system's reason.
@@ -170,6 +171,30 @@ TEST_F(StalledClip, TheOtherPatchKeepsDrawingWhileTheShareStallsAndTheClipGoesOn
 
   share_->SetRules("");
   EXPECT_TRUE(SharedMoves(3)) << "the shared clip did not go on";
+}
+
+// A share that answers every read 200 ms late: the shared clip plays on as
+// its reads come, late, and the local one at its own pace.
+TEST_F(StalledClip, ASlowShareSlowsOnlyItsOwnClip) {
+  ASSERT_TRUE(SharedMoves(2)) << "the shared clip never played";
+  share_->SetRules("read delay 200");
+  const long delayed = share_->Count("delayed");
+  int frames = 0, localChanges = 0, sharedChanges = 0, local = -1, shared = -1;
+  int64_t longest = 0;
+  ASSERT_TRUE(DrawUntil([&](const Drawn& d) {
+    ++frames;
+    longest = std::max(longest, d.ms);
+    localChanges += local >= 0 && d.local != local;
+    sharedChanges += shared >= 0 && d.shared != shared;
+    local = d.local;
+    shared = d.shared;
+    return localChanges >= 8 && sharedChanges >= lv::ClipReadAhead::kFramesAhead + 2 &&
+           share_->Count("delayed") >= delayed + 4;
+  })) << "the clips did not both play on";
+  RecordProperty("longest_frame_ms", static_cast<int>(longest));
+  std::printf("reads 200 ms late: %d frames drawn, the longest %lld ms; the local clip changed %d times, the "
+              "shared one %d\n",
+              frames, static_cast<long long>(longest), localChanges, sharedChanges);
 }
 
 TEST_F(StalledClip, AReadErrorIsToldByTheClipsNameAndTheClipGoesOnAfter) {
