@@ -39,7 +39,8 @@ void CaptureLog(const char* line) {
 int Told(std::initializer_list<std::string> parts) {
   std::lock_guard hold(g_logLock);
   return static_cast<int>(std::count_if(g_log.begin(), g_log.end(), [&](const std::string& line) {
-    return std::all_of(parts.begin(), parts.end(), [&](const std::string& part) { return line.find(part) != line.npos; });
+    return std::all_of(parts.begin(), parts.end(),
+                       [&](const std::string& part) { return line.find(part) != line.npos; });
   }));
 }
 
@@ -316,8 +317,8 @@ TEST_F(ClipOnAShare, AFailedReadIsToldOnceByNameAndTriedAgainUntilItSucceeds) {
       if (ahead->TakeFrame(29, ClipReadAhead::Wait::kNever, &picture)) ahead->GiveBack(std::move(picture));
       return Told({"can't read \"" + path_ + "\"", c.reason}) > 0;
     }));
-    RecordProperty(std::string("told_after_ms_") + c.reason,
-                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - failedAt).count()));
+    const auto toldAfter = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - failedAt);
+    RecordProperty(std::string("told_after_ms_") + c.reason, static_cast<int>(toldAfter.count()));
     // Tried again, at least three times more, and told no more.
     const long failed = share_->Count("failed");
     ASSERT_TRUE(WaitUntil([&] { return share_->Count("failed") >= failed + 3; }));
