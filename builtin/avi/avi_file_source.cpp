@@ -8,12 +8,14 @@
 #include <string>
 
 #include "avi/avi_log.h"
+#include "avi/clip_read_ahead.h"
 #include "lv/lorvane_interface.h"
 #include "platform/audio/sound_device.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/formats.h"
 #include "platform/gfx/resources.h"
 #include "platform/media/audio_stream_reader.h"
+#include "platform/media/clip_pacing.h"
 #include "platform/media/video_stream_reader.h"
 
 namespace lv {
@@ -23,16 +25,6 @@ namespace {
 // Both the direct texture and the staging surface hold the decoder's 32-bit
 // pixels; a staging surface is only needed when the texture is larger.
 constexpr gfx::Format kDecodedFormat = gfx::Format::A8R8G8B8;
-
-// Frames one Advance decodes one after another before it goes straight to
-// the one it shows.
-constexpr int64_t kMostFramesDecodedInOrder = 16;
-
-// Packets one Advance hands the decoder at most: the frames above and the
-// few a codec that reorders frames holds back. A header's rate is no measure
-// of the work a step may cost: 72,500 frames a second asks for 2,900 frames
-// in 40 ms, and a file with a single key frame can only be decoded on.
-constexpr int64_t kMostPacketsDecodedPerStep = 24;
 
 // No camera writes frames faster than this; a header claiming more is
 // damaged or made to stall players, and is said so in the log.
@@ -65,12 +57,12 @@ bool AviFileSource::Open(const char* name) {
   }
   path_ = path;
   std::string error;
-  video_ = media::OpenVideoStream(path, &error);
-  if (!video_) {
+  std::unique_ptr<media::VideoStreamReader> video = media::OpenVideoStream(path, &error);
+  if (!video) {
     Tell("AVI source: can't play \"%s\": %s", path.c_str(), error.c_str());
     return false;
   }
-  const media::VideoStreamInfo& info = video_->Info();
+  const media::VideoStreamInfo& info = video->Info();
   // A zero rate or scale would divide by zero; no frames leaves nothing to show.
   if (info.frameRate.num <= 0 || info.frameRate.den <= 0 || info.frameCount <= 0 || info.width <= 0 ||
       info.height <= 0) {
@@ -81,9 +73,9 @@ bool AviFileSource::Open(const char* name) {
   }
   framesPerSecond_ = info.frameRate.ToDouble();
   if (framesPerSecond_ > kFastestCameraRate)
-    Tell("AVI source: \"%s\" claims %.0f frames a second, beyond what any camera writes: it is decoded "
-         "%lld frames a step at most, and its picture lags its time",
-         path.c_str(), framesPerSecond_, static_cast<long long>(kMostPacketsDecodedPerStep));
+    Tell("AVI source: \"%s\" claims %.0f frames a second, beyond what any camera writes: frames not "
+         "decoded in time are passed over, and its picture may lag its time",
+         path.c_str(), framesPerSecond_);
   frameCount_ = info.frameCount;
   frameWidth_ = static_cast<uint32_t>(info.width);
   frameHeight_ = static_cast<uint32_t>(std::abs(info.height));
@@ -108,26 +100,26 @@ bool AviFileSource::Open(const char* name) {
   }
   playTimeMs_ = 0;
   nextFrame_ = 0;
-  damageTold_ = false;
+  textureFrame_ = -1;
+  noSoundBufferTold_ = false;
 
   media::AudioOpenResult audioResult = media::AudioOpenResult::Failed;
-  audio_ = media::OpenAudioStream(path, &audioResult, &error);
-  if (audioResult == media::AudioOpenResult::NoAudioStream) return true;
+  std::unique_ptr<media::AudioStreamReader> audio = media::OpenAudioStream(path, &audioResult, &error);
+  if (audioResult == media::AudioOpenResult::NoAudioStream) return StartReading(std::move(video), nullptr);
   if (audioResult == media::AudioOpenResult::Unplayable) {
     Tell("AVI source: %s, playing silently", error.c_str());
-    return true;
+    return StartReading(std::move(video), nullptr);
   }
-  if (!audio_) {
+  if (!audio) {
     Tell("AVI source: can't read the sound of \"%s\": %s", path.c_str(), error.c_str());
     Close();
     return false;
   }
-  const media::AudioStreamInfo& sound = audio_->Info();
+  const media::AudioStreamInfo& sound = audio->Info();
   if (sound.sampleRate <= 0 || sound.blockAlign <= 0 || sound.length <= 0) {
     // Nothing to play: the picture still runs.
     Tell("AVI source: the sound of \"%s\" is empty, playing silently", path.c_str());
-    audio_.reset();
-    return true;
+    return StartReading(std::move(video), nullptr);
   }
   // The buffers below are sized from the file's rate and channels: a format
   // the sound output can't play is refused before any of them is made.
@@ -135,8 +127,7 @@ bool AviFileSource::Open(const char* name) {
     Tell("AVI source: \"%s\": its sound (%d channels at %d Hz) is beyond what the sound output plays "
          "(mono or stereo, %u to %u Hz), playing silently",
          path.c_str(), sound.channels, sound.sampleRate, audio::kMinSampleRate, audio::kMaxSampleRate);
-    audio_.reset();
-    return true;
+    return StartReading(std::move(video), nullptr);
   }
   audioClock_ = 0;
   audioClockRest_ = 0;
@@ -149,6 +140,18 @@ bool AviFileSource::Open(const char* name) {
   bytesPerSample_ = soundFormat_.blockAlign;
   chunkBytes_ = std::max<uint32_t>(1, sampleRate_ / 4) * bytesPerSample_;
   readBuffer_.assign(chunkBytes_, 0);
+  return StartReading(std::move(video), std::move(audio));
+}
+
+bool AviFileSource::StartReading(std::unique_ptr<media::VideoStreamReader> video,
+                                 std::unique_ptr<media::AudioStreamReader> audio) {
+  hasSound_ = audio != nullptr;
+  char damage[1024];
+  std::snprintf(damage, sizeof damage,
+                "AVI source: \"%s\": its index or key frames are damaged (decoding where they say gives no "
+                "picture): it plays on decoded from its start, and its picture may lag its time",
+                path_.c_str());
+  reading_ = std::make_unique<ClipReadAhead>(path_, std::move(video), std::move(audio), damage);
   return true;
 }
 
@@ -186,7 +189,7 @@ bool AviFileSource::SoundFormatOf(const media::AudioStreamInfo& sound, audio::So
 }
 
 bool AviFileSource::GetInfo(SourceInfo* info) {
-  if (!video_ || info == nullptr) return false;
+  if (!reading_ || info == nullptr) return false;
   info->width = frameWidth_;
   info->height = frameHeight_;
   info->format = static_cast<uint32_t>(kDecodedFormat);
@@ -204,11 +207,11 @@ void AviFileSource::SetPan(int32_t pan) {
 }
 
 bool AviFileSource::Attach(uint8_t) {
-  if (!video_) return false;
+  if (!reading_) return false;
   // A second Attach without Detach starts over rather than leaking.
   ReleaseSound();
   ReleaseTextures();
-  if (audio_) StartSound();
+  if (hasSound_) StartSound();
 
   if (textureWidth_ == frameWidth_ && textureHeight_ == frameHeight_) {
     texture_ = host->CreateTexture(textureWidth_, textureHeight_, kDecodedFormat, gfx::usage::Dynamic,
@@ -236,8 +239,12 @@ bool AviFileSource::StartSound() {
   audio::SoundResult result;
   sound_ = device->CreateSoundBuffer(desc, &result);
   if (!sound_) {
-    Tell("AVI source: no sound buffer (%d channels at %u Hz), playing silently", desc.format.channels,
-         sampleRate_);
+    // Attach runs on the render thread: told without asking the file
+    // system about the file (its share may stall), once per opening.
+    if (!noSoundBufferTold_)
+      AviLog("AVI source: \"%s\": no sound buffer (%d channels at %u Hz), playing silently", path_.c_str(),
+             desc.format.channels, sampleRate_);
+    noSoundBufferTold_ = true;
     return false;
   }
   soundActive_ = 1;
@@ -255,19 +262,20 @@ void AviFileSource::StreamAudio(int64_t samples) {
   samples = std::clamp<int64_t>(samples, 0, chunkBytes_ / bytesPerSample_);
   uint8_t* out = readBuffer_.data();
   int64_t got = 0;
+  const bool exact = media::GetClipPacing() == media::ClipPacing::Exact;
   if (readPosition_ < audioLength_ || loop_ != 0) {
     const int64_t start = readPosition_ % audioLength_;
-    got = std::max<int64_t>(0, audio_->Read(start, samples, out));
+    const int64_t first = std::min(samples, audioLength_ - start);
+    got = reading_->TakeSound(start, first, out, exact);
     readPosition_ += got;
-    if (loop_ != 0 && got < samples && start + got >= audioLength_) {
-      const int64_t more = std::max<int64_t>(0, audio_->Read(0, samples - got, out + got * bytesPerSample_));
+    if (loop_ != 0 && got == first && got < samples) {
+      const int64_t more = reading_->TakeSound(0, samples - got, out + got * bytesPerSample_, exact);
       readPosition_ += more;
       got += more;
     }
   }
-  const std::string notice = audio_->TakeNotice();
-  if (!notice.empty()) Tell("AVI source: \"%s\": %s", path_.c_str(), notice.c_str());
-  // A short read is padded with silence, so the writer keeps its lead.
+  // A short read (the end, or sound not decoded in time) is padded with
+  // silence, so the writer keeps its lead.
   std::memset(out + got * bytesPerSample_, 0, static_cast<size_t>((samples - got) * bytesPerSample_));
   WriteSound(out, static_cast<uint32_t>(samples * bytesPerSample_));
 }
@@ -291,13 +299,16 @@ void AviFileSource::WriteSound(const uint8_t* bytes, uint32_t count) {
 }
 
 void AviFileSource::StepAudio(uint32_t milliseconds) {
-  if (soundActive_ == 0 || !sound_ || !audio_) return;
+  if (soundActive_ == 0 || !sound_ || !reading_) return;
   // The remainder is carried, or the clock would fall behind the picture by
   // a fraction of a sample every frame.
   const uint64_t elapsed = audioClockRest_ + uint64_t{sampleRate_} * milliseconds;
   audioClock_ += static_cast<int64_t>(elapsed / 1000);
   audioClockRest_ = elapsed % 1000;
 
+  // Sound that came too late (its file stalled) is passed over, as frames
+  // are, so the sound goes on in step with the picture.
+  if (readPosition_ < audioClock_ && media::GetClipPacing() == media::ClipPacing::Live) readPosition_ = audioClock_;
   const int64_t lead = audioClock_ + chunkBytes_ / bytesPerSample_;
   if (readPosition_ < audioLength_ || loop_ != 0) {
     if (readPosition_ < lead) StreamAudio(lead - readPosition_);
@@ -316,34 +327,46 @@ void AviFileSource::StepAudio(uint32_t milliseconds) {
   }
 }
 
-int64_t AviFileSource::DecodeFrame(int64_t index, int64_t budget, bool* locked, void** bits, int32_t* pitch) {
-  if (!*locked) {
-    gfx::LockedRect rect;
-    const gfx::Result r = staging_ != nullptr ? staging_->LockRect(&rect, nullptr, gfx::lock::Discard)
-                                              : texture_->LockRect(0, &rect, nullptr, gfx::lock::Discard);
-    if (gfx::Failed(r)) return -1;
-    *locked = true;
-    *bits = rect.bits;
-    *pitch = rect.pitch;
+bool AviFileSource::Show(int64_t index, ClipReadAhead::Wait wait) {
+  if (index == textureFrame_) return false;  // up already
+  ClipReadAhead::Picture picture;
+  if (!reading_->TakeFrame(index, wait, &picture)) return false;
+  gfx::LockedRect rect;
+  const gfx::Result r = staging_ != nullptr ? staging_->LockRect(&rect, nullptr, gfx::lock::Discard)
+                                            : texture_->LockRect(0, &rect, nullptr, gfx::lock::Discard);
+  if (gfx::Failed(r)) {
+    reading_->GiveBack(std::move(picture));
+    return false;
   }
-  return video_->ReadFrameWithin(index, budget, static_cast<uint8_t*>(*bits), *pitch, media::PixelOrder::BGRX);
+  const size_t rowBytes = size_t{frameWidth_} * 4;
+  for (uint32_t y = 0; y < frameHeight_; ++y)
+    std::memcpy(static_cast<uint8_t*>(rect.bits) + static_cast<ptrdiff_t>(y) * rect.pitch,
+                picture.pixels.data() + y * rowBytes, rowBytes);
+  if (staging_ != nullptr)
+    staging_->UnlockRect();
+  else
+    texture_->UnlockRect(0);
+  textureFrame_ = picture.index;
+  reading_->GiveBack(std::move(picture));
+  return true;
 }
 
 bool AviFileSource::Advance(uint32_t milliseconds, bool* wrapped, bool* newFrame) {
-  bool wrappedNow = false, decoded = false;
+  bool wrappedNow = false, shown = false;
   if (wrapped) *wrapped = false;
   if (newFrame) *newFrame = false;
-  if (texture_ == nullptr || !video_) return false;
+  if (texture_ == nullptr || !reading_) return false;
 
-  bool locked = false;
-  void* bits = nullptr;
-  int32_t pitch = 0;
+  // Live, a frame not decoded yet leaves the one before up, and the next
+  // steps go on from the newest decoded; exact, each step waits for its own.
+  const bool exact = media::GetClipPacing() == media::ClipPacing::Exact;
+  const ClipReadAhead::Wait wait = exact ? ClipReadAhead::Wait::kForIt : ClipReadAhead::Wait::kNever;
   int64_t target = 0;
-  const int64_t workBefore = video_->PacketsDecoded();
-  auto budget = [&] { return kMostPacketsDecodedPerStep - (video_->PacketsDecoded() - workBefore); };
   if (milliseconds == 0) {
-    // Past the end (loop off, retriggered without a restart) the last frame stays.
-    decoded |= DecodeFrame(std::min(nextFrame_, frameCount_ - 1), budget(), &locked, &bits, &pitch) >= 0;
+    // The frame a note starts on, which a healthy file has ready or gives
+    // within a pass. Past the end (loop off, retriggered without a restart)
+    // the last frame stays.
+    shown |= Show(std::min(nextFrame_, frameCount_ - 1), exact ? wait : ClipReadAhead::Wait::kBriefly);
   } else {
     playTimeMs_ += milliseconds;
     target = static_cast<int64_t>(static_cast<double>(playTimeMs_) * framesPerSecond_ * 0.001 + 0.5);
@@ -358,52 +381,22 @@ bool AviFileSource::Advance(uint32_t milliseconds, bool* wrapped, bool* newFrame
     }
     if (target < nextFrame_) {
       nextFrame_ = 0;
-      decoded |= DecodeFrame(0, budget(), &locked, &bits, &pitch) >= 0;
+      shown |= Show(0, wait);
     }
     StepAudio(milliseconds);
   }
-  // Every frame up to the target is decoded in order, up to a few: past
-  // those the reader goes to the target's frame itself (decoding on or
-  // seeking, whichever keeps the chain of frames after a key frame whole),
-  // as a rate or length from a damaged header can ask for millions in one
-  // step and stall the show. Either way the step's packets are bounded:
-  // where they run out the frame reached shows, as players drop frames, and
-  // the next steps go on from it. Where they run out before any picture
-  // came out (a seek onto a frame that is no key frame, a damaged key
-  // frame), the picture shown stays and the next steps go on decoding.
+  // The frame of the play time is the one before the target: every frame
+  // up to it is decoded in order by the reader (or, far ahead, it goes
+  // straight there), and the newest decoded by now shows.
   const int64_t end = std::min(target, frameCount_);
-  if (end - nextFrame_ > kMostFramesDecodedInOrder && budget() > 0) {
-    const int64_t shown = DecodeFrame(end - 1, budget(), &locked, &bits, &pitch);
-    decoded |= shown >= 0;
-    nextFrame_ = shown >= 0 ? shown + 1 : end;
+  if (end > nextFrame_ && Show(end - 1, wait)) {
+    shown = true;
+    nextFrame_ = std::max(nextFrame_, textureFrame_ + 1);
   }
-  while (nextFrame_ < end && budget() > 0) {
-    const int64_t shown = DecodeFrame(nextFrame_, budget(), &locked, &bits, &pitch);
-    decoded |= shown >= 0;
-    if (shown == media::VideoStreamReader::kNoFrameYet) {
-      nextFrame_ = end;
-      break;
-    }
-    if (shown >= 0 && shown < nextFrame_) break;  // the packets ran out short of it
-    ++nextFrame_;
-  }
-  framesDecoded_ += video_->PacketsDecoded() - workBefore;
-  if (video_->KeyFramesDamaged() && !damageTold_) {
-    damageTold_ = true;
-    Tell("AVI source: \"%s\": its index or key frames are damaged (decoding where they say gives no picture): "
-         "it plays on decoded from its start, at most %lld packets a step, and its picture may lag its time",
-         path_.c_str(), static_cast<long long>(kMostPacketsDecodedPerStep));
-  }
-  if (locked) {
-    if (staging_ != nullptr) {
-      staging_->UnlockRect();
-    } else {
-      texture_->UnlockRect(0);
-    }
-  }
+  framesDecoded_ = reading_->PacketsDecoded();
   if (wrapped) *wrapped = wrappedNow;
-  if (newFrame) *newFrame = decoded;
-  if (decoded && staging_ != nullptr) {
+  if (newFrame) *newFrame = shown;
+  if (shown && staging_ != nullptr) {
     gfx::Surface* level = nullptr;
     if (gfx::Failed(texture_->GetSurfaceLevel(0, &level)) || level == nullptr) return false;
     texture_->GetDevice()->StretchRect(staging_, nullptr, level, nullptr, gfx::Filter::Linear);
@@ -422,7 +415,7 @@ void AviFileSource::Restart() {
   silenceWritten_ = 0;
   // A playing buffer starts over from the new data; left running, it would
   // play stale sound and then the clip at whatever lag the cursor had.
-  if (sound_ && audio_) {
+  if (sound_ && hasSound_) {
     sound_->Stop();
     StreamAudio(chunkBytes_ / bytesPerSample_);
     sound_->SetCurrentPosition(0);
@@ -448,13 +441,14 @@ void AviFileSource::ReleaseTextures() {
   if (staging_ != nullptr) staging_->Release();
   texture_ = nullptr;
   staging_ = nullptr;
+  textureFrame_ = -1;
 }
 
 void AviFileSource::Close() {
   ReleaseTextures();
   ReleaseSound();
-  video_.reset();
-  audio_.reset();
+  reading_.reset();
+  hasSound_ = false;
   readBuffer_.clear();
   audioLength_ = 0;
   frameCount_ = 0;

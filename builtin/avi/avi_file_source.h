@@ -1,12 +1,17 @@
 #pragma once
 // The source that plays an AVI file: its video stream decoded frame by frame
 // into a texture in step with the consumer's clock, and its first audio
-// stream streamed through a looping sound buffer with volume and pan.
+// stream streamed through a looping sound buffer with volume and pan. The
+// file is read and decoded ahead on a thread of the source's own (started by
+// Open, stopped by the close), so no step waits on the file: under the live
+// clip pacing a frame not decoded in time leaves the one before up, and a
+// file that stalls or fails holds the picture (media/clip_pacing.h).
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "avi/clip_read_ahead.h"
 #include "lv/source.h"
 #include "platform/audio/sound_device.h"
 
@@ -65,11 +70,17 @@ class AviFileSource final : public Source {
   uint32_t TextureHeight() const { return textureHeight_; }
   bool UsesStagingSurface() const { return staging_ != nullptr; }
   audio::SoundBuffer* GetSoundBuffer() const { return sound_.get(); }
-  // Packets of video decoded since the source was made: its decode work.
+  // Packets of video decoded since the source was opened: its decode work.
   int64_t FramesDecoded() const { return framesDecoded_; }
 
  private:
   void Close();
+  // Hands the opened readers to the read-ahead; true.
+  bool StartReading(std::unique_ptr<media::VideoStreamReader> video, std::unique_ptr<media::AudioStreamReader> audio);
+  // Puts the newest frame decoded at or before `index` (waiting for that
+  // frame itself as `wait` says) into the texture; false when the texture
+  // holds it already or none newer is ready.
+  bool Show(int64_t index, ClipReadAhead::Wait wait);
   // Whether the device makes textures of this size.
   bool DeviceTakes(uint32_t width, uint32_t height);
   // The file's sound as the sound output takes it; false when its channels,
@@ -85,11 +96,8 @@ class AviFileSource final : public Source {
   // read buffer and writes them to the sound buffer, padded with silence.
   void StreamAudio(int64_t samples);
   void WriteSound(const uint8_t* bytes, uint32_t count);
-  // Decodes frame `index` into the locked destination, locking it first,
-  // within `budget` packets; the index of the frame it wrote (short of
-  // `index` where the packets ran out), -1 for none.
-  int64_t DecodeFrame(int64_t index, int64_t budget, bool* locked, void** bits, int32_t* pitch);
-  // Logs a line about the open file, once until the file changes.
+  // Logs a line about the open file, once until the file changes. It asks
+  // the file system about the file: never from a step or a note.
   void Tell(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   uint8_t loop_ = 1;
@@ -99,8 +107,10 @@ class AviFileSource final : public Source {
 
   std::string path_;
 
+  // Reads and decodes the file ahead; null while closed.
+  std::unique_ptr<ClipReadAhead> reading_;
+
   // Video.
-  std::unique_ptr<media::VideoStreamReader> video_;
   double framesPerSecond_ = 0;
   int64_t frameCount_ = 0;
   uint32_t frameWidth_ = 0;
@@ -111,10 +121,10 @@ class AviFileSource final : public Source {
   int64_t playTimeMs_ = 0;
   int64_t nextFrame_ = 0;
   int64_t framesDecoded_ = 0;
-  bool damageTold_ = false;  // the reader's finding that the index or key frames lie is in the log
+  int64_t textureFrame_ = -1;  // the frame the texture holds
 
   // Audio, positions in sample frames (one sample of every channel).
-  std::unique_ptr<media::AudioStreamReader> audio_;
+  bool hasSound_ = false;  // the file's sound is read ahead
   int64_t audioLength_ = 0;
   audio::SoundFormat soundFormat_;
   uint32_t sampleRate_ = 0;
@@ -126,6 +136,7 @@ class AviFileSource final : public Source {
   int64_t readPosition_ = 0;      // P
   uint32_t writePosition_ = 0;    // W, bytes in the sound buffer
   uint32_t silenceWritten_ = 0;   // bytes of silence written since the sound ran out
+  bool noSoundBufferTold_ = false;
   std::unique_ptr<audio::SoundBuffer> sound_;
 
   int32_t volume_ = 127;

@@ -6,6 +6,7 @@
 #include "capture/capture_audio.h"
 #include "capture/capture_record.h"
 #include "performer/performer.h"
+#include "platform/media/clip_pacing.h"
 #include "platform/sys/log.h"
 #include "render/compressor_chooser.h"
 #include "render/frame_grabber.h"
@@ -114,7 +115,11 @@ void RenderController::RenderCaptureFile() {
     return;
   }
   frameIndex_ = 0;
+  // Every frame written shows each clip's own frame of its time, however
+  // long decoding takes; live, a late frame would be passed over.
+  media::SetClipPacing(media::ClipPacing::Exact);
   if (!performer_.StartPlayback(capturePath_, kRenderFramesPerSecond, OnFrame, this)) {
+    media::SetClipPacing(media::ClipPacing::Live);
     CloseAvi();
     prompts_.ShowError(kPlaybackStartErrorText, kRenderErrorCaption);
     return;
@@ -200,6 +205,9 @@ std::string RenderController::WriteStopText() const {
 bool RenderController::StopRenderFile() {
   if (!returningToLive_) {
     if (!active_ && performer_.State() != PlayingCapture) return true;
+    // A pass waiting on a clip's stalled file gives up its wait, so the
+    // stop below is answered.
+    media::SetClipPacing(media::ClipPacing::Live);
     // Leaving playback waits for the frame in progress: no frame callback
     // runs while the streams close. A render thread that does not answer
     // leaves everything as it was.
@@ -225,6 +233,7 @@ bool RenderController::StopRenderFile() {
 }
 
 void RenderController::FinishFile() {
+  media::SetClipPacing(media::ClipPacing::Live);
   std::lock_guard file(fileLock_);
   if (writer_ == nullptr && partCount_ == 0) return;
   sys::Log("RenderController: Finishing %s", currentPartName_.c_str());

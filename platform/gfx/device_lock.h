@@ -52,7 +52,9 @@
 //                  sound-mixer lock, ServoPort::users_ then ServoPort::lock_ (users; the
 //                  queue), the MIDI device listing's lock then its JACK
 //                  listing's (the listing thread calls the server holding
-//                  neither), TitleView::imageMutex_ (the title frame), the
+//                  neither), TitleView::imageMutex_ (the title frame),
+//                  ClipReadAhead's state lock (builtin/avi: a clip's frames
+//                  and sound decoded ahead; no call on its file under it), the
 //                  window posting lock (PostMessageEvent), sys::LogFile's
 //                  lock (one line at a time).
 //

@@ -74,6 +74,10 @@ class FfmpegAudioStreamReader final : public AudioStreamReader {
     info_.length = stream_->duration > 0 ? av_rescale_q(stream_->duration, stream_->time_base, sampleTime_)
                                          : CountSamples();
     Seek(0);
+    if (!ReadFailure().empty()) {
+      *error = "cannot read " + path + ": " + ReadFailure();
+      return AudioOpenResult::Failed;
+    }
     return AudioOpenResult::Opened;
   }
 
@@ -87,7 +91,7 @@ class FfmpegAudioStreamReader final : public AudioStreamReader {
   int64_t FramesSkipped() const override { return framesSkipped_; }
 
   int64_t Read(int64_t first, int64_t count, void* out) override {
-    if (first < 0 || count <= 0 || !out || first >= info_.length) return 0;
+    if (first < 0 || count <= 0 || !out || first >= info_.length || !ReadFailure().empty()) return 0;
     if (first != position_) Seek(first);
     auto* bytes = static_cast<uint8_t*>(out);
     int64_t copied = 0;
@@ -106,8 +110,11 @@ class FfmpegAudioStreamReader final : public AudioStreamReader {
       pendingOffset_ = 0;
       if (!DecodeMore()) break;
     }
+    // What the decoder made of the packets before the failure is kept.
     return copied;
   }
+
+  std::string ReadFailure() const override { return ffmpeg::ReadFailureOf(input_.get()); }
 
  private:
   // None for a missing timestamp (or one no sample position can stand for).

@@ -19,26 +19,36 @@ namespace {
 
 struct CheckedFile {
   int fd = -1;
+  int error = 0;  // the first failure's errno
 };
 
+// FFmpeg's code for a failure, noted first.
+int Failed(CheckedFile* file) {
+  const int error = errno;
+  if (file->error == 0) file->error = error;
+  return AVERROR(error);
+}
+
 int ReadSome(void* opaque, uint8_t* buffer, int size) {
-  const int fd = static_cast<CheckedFile*>(opaque)->fd;
+  auto* file = static_cast<CheckedFile*>(opaque);
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, static_cast<size_t>(size));
+    const ssize_t n = ::read(file->fd, buffer, static_cast<size_t>(size));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return AVERROR(errno);
+    if (n < 0) return Failed(file);
     return n == 0 ? AVERROR_EOF : static_cast<int>(n);
   }
 }
 
 int64_t SeekTo(void* opaque, int64_t offset, int whence) {
-  const int fd = static_cast<CheckedFile*>(opaque)->fd;
+  auto* file = static_cast<CheckedFile*>(opaque);
   if (whence & AVSEEK_SIZE) {
     struct stat status {};
-    return ::fstat(fd, &status) == 0 ? static_cast<int64_t>(status.st_size) : AVERROR(errno);
+    return ::fstat(file->fd, &status) == 0 ? static_cast<int64_t>(status.st_size) : Failed(file);
   }
-  const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-  return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
+  const off_t at = ::lseek(file->fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+  // A seek outside the file is the caller's mistake, not the file's.
+  if (at < 0) return errno == EINVAL ? AVERROR(EINVAL) : Failed(file);
+  return static_cast<int64_t>(at);
 }
 
 constexpr int kBufferBytes = 32 * 1024;
@@ -63,6 +73,11 @@ AVIOContext* OpenCheckedFile(const std::string& path, std::string* reason) {
     *reason = "out of memory";
   }
   return io;
+}
+
+int CheckedFileError(const AVIOContext* io) {
+  const auto* opened = io != nullptr ? static_cast<const CheckedFile*>(io->opaque) : nullptr;
+  return opened != nullptr ? opened->error : 0;
 }
 
 void CloseCheckedFile(AVIOContext* io) {

@@ -16,6 +16,11 @@ namespace media::ffmpeg {
 // a regular file; null, with the reason in `reason`, otherwise.
 AVIOContext* OpenCheckedFile(const std::string& path, std::string* reason);
 
+// The errno of the first read or seek of the file that failed (EIO, or
+// ENOTCONN from a share whose server went away), 0 while all succeeded.
+// FFmpeg takes a failed read for the end of the file; this tells them apart.
+int CheckedFileError(const AVIOContext* io);
+
 // Frees the reader and closes its file; null is allowed.
 void CloseCheckedFile(AVIOContext* io);
 

@@ -78,6 +78,13 @@ InputPtr OpenInput(const std::string& path, AVMediaType type, int* streamIndex, 
   av_dict_set(&options, "format_whitelist", kContainers, 0);
   int result = avformat_open_input(&raw, path.c_str(), av_find_input_format(kContainers), &options);
   av_dict_free(&options);
+  // A file whose reads fail (a disk error, a share whose server went away)
+  // looks damaged or empty to FFmpeg: its reason is the system's.
+  if (result < 0 && CheckedFileError(io) != 0) {
+    *error = "cannot read " + path + ": " + ErrorText(AVERROR(CheckedFileError(io)));
+    CloseCheckedFile(io);
+    return nullptr;
+  }
   if (result == AVERROR_INVALIDDATA) {
     const AVInputFormat* holds = WhatItHolds(io);
     if (holds == nullptr || std::strcmp(holds->name, kContainers) != 0) {
@@ -95,6 +102,10 @@ InputPtr OpenInput(const std::string& path, AVMediaType type, int* streamIndex, 
   }
   InputPtr input(raw);
   result = avformat_find_stream_info(input.get(), nullptr);
+  if (!ReadFailureOf(input.get()).empty()) {
+    *error = "cannot read " + path + ": " + ReadFailureOf(input.get());
+    return nullptr;
+  }
   if (result < 0) {
     *error = "cannot read the streams of " + path + ": " + ErrorText(result);
     return nullptr;
@@ -102,6 +113,11 @@ InputPtr OpenInput(const std::string& path, AVMediaType type, int* streamIndex, 
   int found = av_find_best_stream(input.get(), type, -1, -1, nullptr, 0);
   if (found >= 0) *streamIndex = found;
   return input;
+}
+
+std::string ReadFailureOf(const AVFormatContext* input) {
+  const int error = input != nullptr ? CheckedFileError(input->pb) : 0;
+  return error != 0 ? ErrorText(AVERROR(error)) : std::string();
 }
 
 void InputCloser::operator()(AVFormatContext* context) const {

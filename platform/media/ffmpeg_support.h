@@ -59,6 +59,11 @@ using ParserPtr = std::unique_ptr<AVCodecParserContext, ParserCloser>;
 // the open), and nothing they name is opened beside them.
 InputPtr OpenInput(const std::string& path, AVMediaType type, int* streamIndex, std::string* error);
 
+// The system's reason the input's file could not be read (a failed read or
+// seek, which FFmpeg itself takes for the end of the file); empty while
+// every read succeeded.
+std::string ReadFailureOf(const AVFormatContext* input);
+
 // How far `timestamp` lies past `start` (both in `from` units), in `to`
 // units rounded to the nearest; none when the timestamp is missing
 // (AV_NOPTS_VALUE) or the distance doesn't fit in 64 bits. A damaged file

@@ -96,6 +96,10 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
     info_.fourcc = stream_->codecpar->codec_tag;
     info_.codecName = decoder_->codec->name;
     info_.frameCount = stream_->nb_frames > 0 ? stream_->nb_frames : CountFrames();
+    if (!ReadFailure().empty()) {
+      *error = "cannot read " + path + ": " + ReadFailure();
+      return false;
+    }
     if (info_.frameCount <= 0) {
       *error = path + " holds no video frames";
       return false;
@@ -111,10 +115,14 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
 
   int64_t ReadFrameWithin(int64_t index, int64_t budget, uint8_t* pixels, int pitch, PixelOrder order) override {
     if (index < 0 || index >= info_.frameCount || !pixels || std::abs(pitch) < info_.width * 4) return -1;
+    if (!ReadFailure().empty()) return kReadFailed;
     budgetEnd_ = budget > INT64_MAX - packetsDecoded_ ? INT64_MAX : packetsDecoded_ + std::max<int64_t>(budget, 1);
     reached_ = true;
     if (!haveFrame_ || index != currentIndex_) {
       const Progress progress = DecodesOnTo(index) ? DecodeUntil(index) : SeekTo(index);
+      // FFmpeg took the failed read for the end of the stream and may have
+      // handed out the last frame as standing for this one.
+      if (!ReadFailure().empty()) return kReadFailed;
       if (progress == Progress::kNotYet) return kNoFrameYet;
       if (progress == Progress::kFailed) return -1;
     }
@@ -123,6 +131,8 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
   }
 
   int64_t PacketsDecoded() const override { return packetsDecoded_; }
+
+  std::string ReadFailure() const override { return ffmpeg::ReadFailureOf(input_.get()); }
 
   bool KeyFramesDamaged() const override { return damaged_; }
 
@@ -332,6 +342,13 @@ class FfmpegVideoStreamReader final : public VideoStreamReader {
     if (endOfFile_) return false;
     for (;;) {
       int result = av_read_frame(input_.get(), packet_.get());
+      if (!ReadFailure().empty()) {
+        // The file failed: a packet read so far may be cut short, and the
+        // decoder is not flushed as at the end of the stream.
+        av_packet_unref(packet_.get());
+        endOfFile_ = true;
+        return false;
+      }
       if (result < 0) {
         endOfFile_ = true;
         avcodec_send_packet(decoder_.get(), nullptr);

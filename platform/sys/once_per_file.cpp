@@ -14,7 +14,8 @@ namespace sys {
 namespace {
 
 // What tells one version of a file from another; all zero for a missing one.
-// Taken from the name without opening it, which never waits.
+// Taken from the name without opening it, which never waits on a local
+// disk, but does as long as a share that stalls does: no pass asks it.
 using FileStamp = std::tuple<uint64_t, uint64_t, int64_t, int64_t>;
 
 FileStamp StampOf(const std::string& path) {

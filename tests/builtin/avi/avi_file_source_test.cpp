@@ -6,17 +6,20 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "avi/avi_log.h"
 #include "avi/avi_source_kind.h"
+#include "avi/clip_read_ahead.h"
 #include "avi_fixture.h"
 #include "damaged_avi.h"
 #include "encoded_clips.h"
 #include "device_fixture.h"
 #include "host/lorvane_host.h"
 #include "platform/audio/sound_device.h"
+#include "platform/media/clip_pacing.h"
 #include "registry/plug_registry.h"
 #include "sound_clips.h"
 
@@ -25,8 +28,21 @@ namespace {
 using media::testing::AviFixture;
 using media::testing::FrameColours;
 
+// Lines come from the test's thread and from each clip's reader thread.
+std::mutex g_logLock;
 std::vector<std::string> g_logLines;
-void CaptureLog(const char* line) { g_logLines.push_back(line); }
+void CaptureLog(const char* line) {
+  std::lock_guard hold(g_logLock);
+  g_logLines.push_back(line);
+}
+std::vector<std::string> LogLines() {
+  std::lock_guard hold(g_logLock);
+  return g_logLines;
+}
+void ClearLog() {
+  std::lock_guard hold(g_logLock);
+  g_logLines.clear();
+}
 
 // A line of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when missing.
 long StatusKb(const std::string& field) {
@@ -62,11 +78,14 @@ class AviSource : public gfx::test::DeviceTest {
     host.nonPow2Supported = true;
     host.roundToNearestPow2 = false;
     lv::RegisterAviSourceKind(registry);
-    g_logLines.clear();
+    ClearLog();
     lv::ForgetAviFileLines();
     lv::SetAviLogSink(&CaptureLog);
+    // Each step shows the very frame of its time, as in an offline render.
+    media::SetClipPacing(media::ClipPacing::Exact);
   }
   void TearDown() override {
+    media::SetClipPacing(media::ClipPacing::Live);
     lv::SetAviLogSink(nullptr);
     DeviceTest::TearDown();
   }
@@ -143,14 +162,14 @@ TEST(AviSourceUnits, VolumeAndPanMapToHundredthsOfADecibel) {
 
 TEST_F(AviSource, MissingOrDamagedFilesGiveNoSourceAndSayWhy) {
   EXPECT_EQ(host.CreateSource(folder.File("absent.avi").c_str(), 0), nullptr);
-  ASSERT_EQ(g_logLines.size(), 1u);
-  EXPECT_NE(g_logLines[0].find("absent.avi"), std::string::npos);
+  ASSERT_EQ(LogLines().size(), 1u);
+  EXPECT_NE(LogLines()[0].find("absent.avi"), std::string::npos);
 
   std::vector<uint8_t> bytes = media::testing::BuildAvi(TestClip(16, 8));
   bytes.resize(40);
   media::testing::WriteFile(folder.File("cut.avi"), bytes);
   EXPECT_EQ(host.CreateSource(folder.File("cut.avi").c_str(), 0), nullptr);
-  EXPECT_EQ(g_logLines.size(), 2u);
+  EXPECT_EQ(LogLines().size(), 2u);
 }
 
 // A header declaring frames wider than any texture of the device: refused
@@ -162,8 +181,8 @@ TEST_F(AviSource, FramesLargerThanTheDeviceTakesAreRefusedWhenOpened) {
   wide.frames.resize(2);
   media::testing::WriteFile(folder.File("wide.avi"), media::testing::BuildAvi(wide));
   EXPECT_EQ(host.CreateSource(folder.File("wide.avi").c_str(), 0), nullptr);
-  ASSERT_EQ(g_logLines.size(), 1u);
-  EXPECT_NE(g_logLines[0].find("larger than the device's textures"), std::string::npos) << g_logLines[0];
+  ASSERT_EQ(LogLines().size(), 1u);
+  EXPECT_NE(LogLines()[0].find("larger than the device's textures"), std::string::npos) << LogLines()[0];
 }
 
 TEST_F(AviSource, ShowsTheFrameOfThePlayTime) {
@@ -286,8 +305,9 @@ TEST_F(AviSource, AHeadersRateAndLengthCannotMakeOneStepDecodeThousands) {
 
 // 1080p frames behind one key frame, under a header claiming 72,500 frames
 // a second: 40 ms asks for 2,900 frames, and a file with one key frame can
-// only be decoded on. Each step decodes a bounded number, shows the frame
-// it reached, and the next steps catch up; the rate is told once.
+// only be decoded on. The reader goes on to the frame of the time decoding
+// each packet about once (never from the start again), the step shows it,
+// and the rate is told once.
 TEST_F(AviSource, AHeadersRateCostsBoundedDecodeWorkEvenWithOneKeyFrame) {
   const std::string path = folder.File("fast.avi");
   media::testing::SoundClipRecipe recipe;
@@ -315,9 +335,9 @@ TEST_F(AviSource, AHeadersRateCostsBoundedDecodeWorkEvenWithOneKeyFrame) {
   again.reset();
   std::unique_ptr<lv::Source> opened(host.CreateSource(path.c_str(), 0));
   ASSERT_TRUE(opened);
-  ASSERT_EQ(g_logLines.size(), 1u);
-  EXPECT_NE(g_logLines[0].find("claims 72500 frames a second, beyond what any camera writes"), std::string::npos)
-      << g_logLines[0];
+  ASSERT_EQ(LogLines().size(), 1u);
+  EXPECT_NE(LogLines()[0].find("claims 72500 frames a second, beyond what any camera writes"), std::string::npos)
+      << LogLines()[0];
   auto& source = static_cast<lv::AviFileSource&>(*opened);
   source.SetOption0(0);
   source.Restart();
@@ -327,27 +347,20 @@ TEST_F(AviSource, AHeadersRateCostsBoundedDecodeWorkEvenWithOneKeyFrame) {
   bool wrapped, fresh;
   ASSERT_TRUE(source.Advance(0, &wrapped, &fresh));
   EXPECT_EQ(FrameShown(source), 0);
-  int64_t most = 0;
-  int steps = 0;
-  for (; steps < 20 && FrameShown(source) != 59 % media::testing::kDistinctFrames; ++steps) {
-    const int64_t before = source.FramesDecoded();
-    ASSERT_TRUE(source.Advance(40, &wrapped, &fresh));
-    most = std::max(most, source.FramesDecoded() - before);
-  }
-  RecordProperty("most_packets_decoded_in_one_advance", static_cast<int>(most));
-  RecordProperty("advances_to_the_last_frame", steps);
-  EXPECT_GT(most, 0);
-  EXPECT_LE(most, 24);
-  EXPECT_GE(steps, 2);  // it caught up over steps
-  EXPECT_LT(steps, 20);
+  ASSERT_TRUE(source.Advance(40, &wrapped, &fresh));
+  EXPECT_TRUE(wrapped);  // past the 60 frames the file holds
+  EXPECT_TRUE(fresh);
   EXPECT_EQ(FrameShown(source), 59 % media::testing::kDistinctFrames);
+  RecordProperty("packets_decoded_to_the_last_frame", static_cast<int>(source.FramesDecoded()));
+  EXPECT_LE(source.FramesDecoded(), 60 + lv::ClipReadAhead::kDecodeOnFrames);
 }
+
 
 // H.264 clips where a seek lands on packets that give no picture: the first
 // key frame overwritten (nothing decodes until the next one), or an index
 // calling every frame a key frame under a rate that makes every step seek.
-// Each Advance decodes a bounded number of packets, the picture moves on
-// over the steps, and the damage is told once.
+// The picture moves on over the steps, the decode work stays within a few
+// times the file's packets, and the damage is told once.
 struct LyingClip {
   const char* name;
   int frames;
@@ -357,7 +370,7 @@ struct LyingClip {
   bool indexEveryFrameAsKey;
 };
 
-TEST_F(AviSource, AClipWhoseKeyFramesOrIndexLieDecodesBoundedPacketsAStepAndPlaysOn) {
+TEST_F(AviSource, AClipWhoseKeyFramesOrIndexLieDecodesInBoundedWorkAndPlaysOn) {
   if (!avcodec_find_encoder_by_name("libx264")) GTEST_SKIP() << "this FFmpeg has no H.264 encoder";
   const LyingClip cases[] = {
       {"first_key_frame_overwritten", 240, 200, 25, true, false},
@@ -365,7 +378,7 @@ TEST_F(AviSource, AClipWhoseKeyFramesOrIndexLieDecodesBoundedPacketsAStepAndPlay
   };
   for (const LyingClip& c : cases) {
     SCOPED_TRACE(c.name);
-    g_logLines.clear();
+    ClearLog();
     const std::string path = folder.File(std::string(c.name) + ".avi");
     media::testing::SoundClipRecipe recipe;
     recipe.videoEncoder = "libx264";
@@ -387,34 +400,30 @@ TEST_F(AviSource, AClipWhoseKeyFramesOrIndexLieDecodesBoundedPacketsAStepAndPlay
     media::testing::WriteFile(path, bytes);
 
     std::unique_ptr<lv::Source> opened(host.CreateSource(path.c_str(), 0));
-    ASSERT_TRUE(opened) << (g_logLines.empty() ? "" : g_logLines.back());
+    ASSERT_TRUE(opened) << (LogLines().empty() ? "" : LogLines().back());
     auto& source = static_cast<lv::AviFileSource&>(*opened);
     source.SetOption0(0);
     ASSERT_TRUE(source.Attach(100));
     bool wrapped = false, fresh = false;
-    int64_t before = source.FramesDecoded();
     ASSERT_TRUE(source.Advance(0, &wrapped, &fresh));
-    int64_t most = source.FramesDecoded() - before;
     // The frames shown, one entry each time the picture changes.
     std::vector<int> shown;
     if (fresh) shown.push_back(FrameShown(source));
     const int steps = static_cast<int>(int64_t{c.frames} * 1000 / c.rate / 40) + 10;
     for (int step = 0; step < steps; ++step) {
-      before = source.FramesDecoded();
       ASSERT_TRUE(source.Advance(40, &wrapped, &fresh));
-      most = std::max(most, source.FramesDecoded() - before);
       if (!fresh) continue;
       const int frame = FrameShown(source);
       if (shown.empty() || shown.back() != frame) shown.push_back(frame);
     }
-    RecordProperty(std::string(c.name) + "_most_packets_in_one_advance", static_cast<int>(most));
-    EXPECT_GT(most, 0);
-    EXPECT_LE(most, 24);
+    RecordProperty(std::string(c.name) + "_packets_decoded", static_cast<int>(source.FramesDecoded()));
+    EXPECT_LE(source.FramesDecoded(), 3 * c.frames);
     EXPECT_GE(shown.size(), 4u) << "the picture stood still";
-    const auto told = std::count_if(g_logLines.begin(), g_logLines.end(), [](const std::string& line) {
+    const std::vector<std::string> lines = LogLines();
+    const auto told = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
       return line.find("its index or key frames are damaged") != std::string::npos;
     });
-    EXPECT_EQ(told, 1) << (g_logLines.empty() ? "" : g_logLines.back());
+    EXPECT_EQ(told, 1) << (LogLines().empty() ? "" : LogLines().back());
   }
 }
 
@@ -429,17 +438,17 @@ TEST_F(AviSource, AFilesRefusalIsLoggedOnceUntilItChanges) {
   mp4.frames = 3;
   ASSERT_EQ(media::testing::WriteSoundClip(path, mp4), "");
   for (int i = 0; i < 5; ++i) EXPECT_EQ(host.CreateSource(path.c_str(), 0), nullptr);
-  ASSERT_EQ(g_logLines.size(), 1u);
-  EXPECT_NE(g_logLines[0].find("is not an AVI file"), std::string::npos) << g_logLines[0];
+  ASSERT_EQ(LogLines().size(), 1u);
+  EXPECT_NE(LogLines()[0].find("is not an AVI file"), std::string::npos) << LogLines()[0];
 
   mp4.frames = 5;
   ASSERT_EQ(media::testing::WriteSoundClip(path, mp4), "");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(host.CreateSource(path.c_str(), 0), nullptr);
-  EXPECT_EQ(g_logLines.size(), 2u);
+  EXPECT_EQ(LogLines().size(), 2u);
 
   std::remove(path.c_str());
   for (int i = 0; i < 3; ++i) EXPECT_EQ(host.CreateSource(path.c_str(), 0), nullptr);
-  EXPECT_EQ(g_logLines.size(), 3u);
+  EXPECT_EQ(LogLines().size(), 3u);
 }
 
 TEST_F(AviSource, ReleasingDeviceObjectsClosesTheFile) {
@@ -589,7 +598,7 @@ TEST_F(AviSound, ARateBeyondTheOutputPlaysThePictureSilentlyInBoundedMemory) {
     SCOPED_TRACE(std::to_string(c.channels) + " channels at " + std::to_string(c.rate) + " Hz");
     AviFixture clip = TestClip(16, 8, c.channels);
     clip.sampleRate = c.rate;
-    g_logLines.clear();
+    ClearLog();
     ResetPeakResident();
     const long before = StatusKb("VmRSS");
     auto source = OpenClip(clip);
@@ -603,12 +612,12 @@ TEST_F(AviSound, ARateBeyondTheOutputPlaysThePictureSilentlyInBoundedMemory) {
     const long grownKb = StatusKb("VmHWM") - before;
     RecordProperty("peak_growth_kb_" + std::to_string(c.channels) + "ch_" + std::to_string(c.rate), grownKb);
     EXPECT_LT(grownKb, 32 * 1024);
-    ASSERT_EQ(g_logLines.size(), 1u);
-    EXPECT_NE(g_logLines[0].find("its sound (" + std::to_string(c.channels) + " channels at " +
+    ASSERT_EQ(LogLines().size(), 1u);
+    EXPECT_NE(LogLines()[0].find("its sound (" + std::to_string(c.channels) + " channels at " +
                                  std::to_string(c.rate) + " Hz) is beyond what the sound output plays"),
               std::string::npos)
-        << g_logLines[0];
-    EXPECT_NE(g_logLines[0].find("playing silently"), std::string::npos) << g_logLines[0];
+        << LogLines()[0];
+    EXPECT_NE(LogLines()[0].find("playing silently"), std::string::npos) << LogLines()[0];
   }
   // The bounds themselves still play.
   AviFixture stereo = TestClip(16, 8, 2);
@@ -671,7 +680,7 @@ TEST_F(AviSound, AJoinedClipPlaysItsSecondPartAtItsOwnPitch) {
     EXPECT_NEAR(media::testing::ToneFrequency(secondPart, 2, channel, 44100), 600, 600 * 0.02);
     EXPECT_NEAR(media::testing::PeakLevel(secondPart, 2, channel), media::testing::kToneLevel, 0.12);
   }
-  EXPECT_TRUE(g_logLines.empty()) << g_logLines[0];
+  EXPECT_TRUE(LogLines().empty()) << LogLines()[0];
 }
 
 // A FLAC sound turning from 196 kHz to 7 Hz and back: the 7 Hz frames are
@@ -712,8 +721,8 @@ TEST_F(AviSound, ASoundWhoseRateChangesMidStreamPlaysInBoundedMemory) {
   const long grownKb = StatusKb("VmHWM") - before;
   RecordProperty("peak_growth_kb", grownKb);
   EXPECT_LT(grownKb, 64 * 1024);
-  ASSERT_EQ(g_logLines.size(), 1u);
-  EXPECT_NE(g_logLines[0].find("passed over (the first: 1 channels at 7 Hz"), std::string::npos) << g_logLines[0];
+  ASSERT_EQ(LogLines().size(), 1u);
+  EXPECT_NE(LogLines()[0].find("passed over (the first: 1 channels at 7 Hz"), std::string::npos) << LogLines()[0];
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ extern "C" {
 #include "platform/audio/sound_device.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/graphics_system.h"
+#include "platform/media/clip_pacing.h"
 #include "registry/plug_registry.h"
 
 namespace {
@@ -90,6 +91,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   host.nonPow2Supported = true;
   host.roundToNearestPow2 = false;
   lv::RegisterAviSourceKind(g_show->registry);
+  // Every step decodes its own frame, so every input takes the same paths.
+  media::SetClipPacing(media::ClipPacing::Exact);
   return 0;
 }
 

@@ -26,6 +26,12 @@ class AudioStreamReader {
   // 0 past it. A position other than where the last read ended seeks.
   virtual int64_t Read(int64_t first, int64_t count, void* out) = 0;
 
+  // The system's reason a read of the file failed ("Input/output error"),
+  // empty while every read succeeded. A failed read is never taken for the
+  // end of the stream: once one failed, Read gives nothing more, and a new
+  // reader may, once the file answers again.
+  virtual std::string ReadFailure() const = 0;
+
   // Sound frames may change rate, channels or sample format inside a stream
   // (joined clips, broadcasts): each plays at its own pitch and level. Those
   // beyond what the output plays are passed over; the first of them is

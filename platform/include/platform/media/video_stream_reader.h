@@ -40,9 +40,17 @@ class VideoStreamReader {
   // A header's frame rate can ask for thousands of frames in one step, a
   // file with one key frame can only be decoded on, and a seek can land on
   // packets that give no picture.
+  // kReadFailed when the file could not be read (ReadFailure() says why): a
+  // failed read is never taken for the end of the file, and the reader
+  // gives nothing more; a new one may, once the file answers again.
   static constexpr int64_t kNoFrameYet = -2;
+  static constexpr int64_t kReadFailed = -3;
   virtual int64_t ReadFrameWithin(int64_t index, int64_t budget, uint8_t* pixels, int pitch,
                                   PixelOrder order = PixelOrder::BGRX) = 0;
+
+  // The system's reason a read of the file failed ("Input/output error"),
+  // empty while every read succeeded.
+  virtual std::string ReadFailure() const = 0;
 
   // Packets handed to the decoder since the stream was opened: the decode
   // work done.
@@ -56,7 +64,8 @@ class VideoStreamReader {
 };
 
 // Null when the file can't be read, is not an AVI file, has no video stream
-// or no decoder for it; the reason is in `error`. Nothing but the file itself
+// or no decoder for it; the reason is in `error` (the system's own where
+// the file could not be read). Nothing but the file itself
 // is opened, whatever it names.
 std::unique_ptr<VideoStreamReader> OpenVideoStream(const std::string& path, std::string* error);
 

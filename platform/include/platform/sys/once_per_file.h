@@ -7,7 +7,8 @@ namespace sys {
 
 // True when `line` was not told about the file at `path` yet, or the file
 // changed since (its size, time or inode): the caller tells it then. Safe
-// from any thread.
+// from any thread; it asks the file system about the file, so a caller that
+// must never wait on a stalled share (the render thread) tells otherwise.
 bool FirstTellingAbout(const std::string& path, const std::string& line);
 
 // `line` to the program's log unless FirstTellingAbout says it was told.
