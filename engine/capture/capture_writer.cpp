@@ -1,14 +1,20 @@
 #include "capture/capture_writer.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "capture/capture_record.h"
@@ -20,19 +26,119 @@ namespace lv {
 namespace {
 
 constexpr char kStalledText[] = "the disk stopped answering";
+// Each record goes down the pipe behind its length and the time it was made.
+constexpr size_t kFrameHeaderBytes = 8;
+constexpr size_t kLongestRecord = kCaptureSpectrumRecordBytes;
+constexpr auto kFinishLook = std::chrono::milliseconds(5);
 
-// Where a record ends in a batch, and when it was made.
-struct RecordEnd {
-  size_t end;
-  uint32_t ms;
+// What the writing process tells the recording, in memory both share.
+struct Progress {
+  std::atomic<uint64_t> wholeBytes{0};  // records written whole, from the start
+  std::atomic<uint32_t> lastMs{0};      // when the last of them was made
+  std::atomic<int> writeError{0};       // the first write that failed
+  std::atomic<int> syncError{0};
+  // From the recording: keep the file, or throw it away; it was cut short
+  // (nothing written means nothing kept); the caller was told it stays at
+  // its temporary name.
+  std::atomic<int> keep{1};
+  std::atomic<int> cutShort{0};
+  std::atomic<int> letGo{0};
+  // Where the file ended: 0 not yet, 1 at its name, 2 at the temporary name,
+  // 3 removed.
+  std::atomic<int> outcome{0};
+  std::atomic<int> renameError{0};
+  std::atomic<int> finished{0};
 };
+static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+bool ReadWhole(int in, uint8_t* into, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::read(in, into + done, count - done);
+    if (got > 0) {
+      done += size_t(got);
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The writing process: only calls that are safe after fork in a program of
+// many threads. Reads records from the pipe until it closes, writes them to
+// the file, then finishes the file as the recording asked.
+[[noreturn]] void WriteRecords(int in, int file, Progress* progress, const char* tempPath, const char* target,
+                               uint8_t* buffer) {
+  bool failed = false;
+  uint64_t whole = 0;
+  for (;;) {
+    uint8_t header[kFrameHeaderBytes];
+    if (!ReadWhole(in, header, sizeof header)) break;
+    const uint32_t length = GetU32(header);
+    if (length > kLongestRecord || !ReadWhole(in, buffer, length)) break;
+    if (failed) continue;
+    size_t done = 0;
+    while (done < length) {
+      const ssize_t written = ::write(file, buffer + done, length - done);
+      if (written > 0) {
+        done += size_t(written);
+        continue;
+      }
+      if (written < 0 && errno == EINTR) continue;
+      failed = true;
+      progress->writeError.store(written < 0 ? errno : ENOSPC);
+      break;
+    }
+    if (failed) continue;
+    whole += length;
+    progress->lastMs.store(GetU32(header + 4));
+    progress->wholeBytes.store(whole);
+  }
+  int outcome;
+  if (progress->keep.load() == 0) {
+    ::close(file);
+    ::unlink(tempPath);
+    outcome = 3;
+  } else {
+    // A record the disk cut short goes: the file ends where a record ends.
+    if (failed) (void)::ftruncate(file, off_t(whole));
+    if (::fsync(file) != 0 && errno != EINVAL) progress->syncError.store(errno);
+    ::close(file);
+    if (whole == 0 && (failed || progress->cutShort.load() != 0)) {
+      // Nothing was recorded: whatever was at the name stays.
+      ::unlink(tempPath);
+      outcome = 3;
+    } else if (progress->letGo.load() != 0) {
+      outcome = 2;
+    } else if (::rename(tempPath, target) == 0) {
+      outcome = 1;
+    } else {
+      progress->renameError.store(errno);
+      outcome = 2;
+    }
+  }
+  progress->outcome.store(outcome);
+  progress->finished.store(1);
+  ::_exit(0);
+}
 
 }  // namespace
 
-// What the writer thread shares with the recording. The thread holds it too,
-// so a writer let go by Close still has it.
+// What the recording shares with its thread, which holds it too: a thread let
+// go by Close still has it.
 struct CaptureWriter::Shared {
-  int file = -1;
+  ~Shared() {
+    if (progress != nullptr) {
+      progress->~Progress();
+      ::munmap(progress, sizeof(Progress));
+    }
+  }
+
+  int pipe = -1;  // to the writing process
+  pid_t writer = -1;
+  Progress* progress = nullptr;
   std::string tempPath;
   Clock clock = nullptr;
   uint32_t startMs = 0;
@@ -40,136 +146,104 @@ struct CaptureWriter::Shared {
 
   std::mutex mutex;
   std::condition_variable wake;   // records queued, or the end asked for
-  std::condition_variable ended;  // the writer has finished
+  std::condition_variable ended;  // the writing has finished
   // Under `mutex`.
   std::vector<uint8_t> queued;
-  std::vector<RecordEnd> ends;
-  size_t inFlight = 0;   // taken by the writer, not yet written
+  size_t inFlight = 0;   // taken by the thread, not yet in the pipe
   bool stopped = false;  // no record is taken any more
-  bool writeFailed = false;
   bool ending = false;
-  bool keep = true;
   bool finished = false;
-  bool letGo = false;  // Close stopped waiting: the file stays where it was said to be
   RecordingReports* reports = nullptr;
-  uint64_t wholeBytes = 0;  // the records written whole, from the start
   RecordingKept kept;
+
+  // Under `mutex`: what the writing process has written so far.
+  void Look() {
+    if (progress->wholeBytes.load() > 0)
+      kept.seconds = static_cast<uint32_t>(progress->lastMs.load() - startMs) / 1000.0;
+    if (const int code = progress->writeError.load(); code != 0)
+      // Nothing more is recorded: a gap would leave the events after it
+      // misplaced against the spectra, and notes hanging.
+      Stop(std::strerror(code), code == ENOSPC || code == EDQUOT);
+  }
 
   void Stop(const std::string& why, bool diskFull) {
     stopped = true;
+    progress->cutShort.store(1);
     if (!kept.failure.empty()) return;
     kept.diskFull = diskFull;
     kept.failure = why;
     sys::Log("CaptureWriter: recording into %s stopped after %.1f s: %s", tempPath.c_str(), kept.seconds,
              why.c_str());
     // Under the queue's lock: the report only posts, and a Close that let
-    // the writer go has taken it away.
+    // the writing go has taken it away.
     if (reports != nullptr) reports->WriteFailed(kept);
   }
 
   static void Run(const std::shared_ptr<Shared>& shared);
-  void Finish();
 };
 
 void CaptureWriter::Shared::Run(const std::shared_ptr<Shared>& shared) {
   Shared& s = *shared;
   std::vector<uint8_t> batch;
-  std::vector<RecordEnd> ends;
+  bool pipeOpen = true;
   for (;;) {
     {
       std::unique_lock lock(s.mutex);
+      s.Look();
       s.wake.wait(lock, [&s] { return !s.queued.empty() || s.ending; });
       if (s.queued.empty()) break;
       batch.clear();
-      ends.clear();
       batch.swap(s.queued);
-      ends.swap(s.ends);
-      if (s.writeFailed || !s.keep) continue;
       s.inFlight = batch.size();
     }
+    // Waits here, holding no lock, while the writing process is held.
     size_t done = 0;
-    int code = 0;
-    while (done < batch.size()) {
-      const ssize_t written = ::write(s.file, batch.data() + done, batch.size() - done);
+    while (pipeOpen && done < batch.size()) {
+      const ssize_t written = ::write(s.pipe, batch.data() + done, batch.size() - done);
       if (written > 0) {
-        done += static_cast<size_t>(written);
+        done += size_t(written);
+      } else if (written < 0 && errno == EINTR) {
         continue;
+      } else {
+        pipeOpen = false;  // the writing process is gone
       }
-      if (written < 0 && errno == EINTR) continue;
-      code = written < 0 ? errno : ENOSPC;
-      break;
     }
     std::lock_guard lock(s.mutex);
     s.inFlight = 0;
-    size_t whole = 0;
-    for (const RecordEnd& end : ends) {
-      if (end.end > done) break;
-      whole = end.end;
-      s.kept.seconds = static_cast<uint32_t>(end.ms - s.startMs) / 1000.0;
+    if (!pipeOpen && s.kept.failure.empty()) s.Stop("the recording's writer ended", false);
+  }
+  ::close(s.pipe);
+  // The writing process finishes the file; it may be held as long as the disk
+  // is. Looked at, not waited for: whoever reaps it, the flag tells.
+  for (int status;;) {
+    if (s.progress->finished.load() != 0) {
+      ::waitpid(s.writer, &status, 0);
+      break;
     }
-    s.wholeBytes += whole;
-    if (code != 0) {
-      // Nothing more is recorded: a gap would leave the events after it
-      // misplaced against the spectra, and notes hanging.
-      s.writeFailed = true;
-      s.Stop(std::strerror(code), code == ENOSPC || code == EDQUOT);
-    }
+    const pid_t ended = ::waitpid(s.writer, &status, WNOHANG);
+    if (ended == s.writer || (ended < 0 && errno == ECHILD)) break;
+    std::this_thread::sleep_for(kFinishLook);
   }
-  s.Finish();
-}
-
-void CaptureWriter::Shared::Finish() {
-  bool keepFile;
-  bool failed;
-  uint64_t whole;
-  {
-    std::lock_guard lock(mutex);
-    keepFile = keep;
-    failed = writeFailed;
-    whole = wholeBytes;
+  std::lock_guard lock(s.mutex);
+  s.Look();
+  if (const int code = s.progress->syncError.load(); code != 0 && s.kept.failure.empty()) {
+    s.kept.diskFull = code == ENOSPC || code == EDQUOT;
+    s.kept.failure = std::strerror(code);
   }
-  std::error_code code;
-  if (!keepFile) {
-    ::close(file);
-    std::filesystem::remove(tempPath, code);
-    std::lock_guard lock(mutex);
-    finished = true;
-    ended.notify_all();
-    return;
+  switch (s.progress->outcome.load()) {
+    case 1: s.kept.path = s.kept.target; break;
+    case 3: s.kept.path.clear(); break;
+    default:  // at the temporary name, or the writing process ended early
+      s.kept.path = s.progress->wholeBytes.load() > 0 ? s.tempPath : std::string();
+      break;
   }
-  // A record the disk cut short goes: the file ends where a record ends.
-  if (failed && ::ftruncate(file, static_cast<off_t>(whole)) != 0)
-    sys::Log("CaptureWriter: the last record of %s could not be trimmed: %s", tempPath.c_str(), std::strerror(errno));
-  const int synced = ::fsync(file) != 0 && errno != EINVAL ? errno : 0;
-  ::close(file);
-
-  std::unique_lock lock(mutex);
-  if (synced != 0 && kept.failure.empty()) {
-    kept.diskFull = synced == ENOSPC || synced == EDQUOT;
-    kept.failure = std::strerror(synced);
-  }
-  const bool late = letGo;
-  const bool nothing = !kept.failure.empty() && whole == 0;
-  lock.unlock();
-  std::string path;
-  if (nothing) {
-    // Nothing was recorded: whatever was at the name stays.
-    std::filesystem::remove(tempPath, code);
-  } else if (late) {
-    // The performer was told the records lie under the temporary name.
-    path = tempPath;
-  } else {
-    std::filesystem::rename(tempPath, kept.target, code);
-    if (code)
-      sys::Log("CaptureWriter: %s could not be moved to %s: %s", tempPath.c_str(), kept.target.c_str(),
-               code.message().c_str());
-    path = code ? tempPath : kept.target;
-  }
-  lock.lock();
-  kept.path = path;
-  if (late) sys::Log("CaptureWriter: the disk answered after the recording ended: %s", RecordingLogText(kept).c_str());
-  finished = true;
-  ended.notify_all();
+  if (const int code = s.progress->renameError.load(); code != 0)
+    sys::Log("CaptureWriter: %s could not be moved to %s: %s", s.tempPath.c_str(), s.kept.target.c_str(),
+             std::strerror(code));
+  if (s.progress->letGo.load() != 0)
+    sys::Log("CaptureWriter: the disk answered after the recording ended: %s", RecordingLogText(s.kept).c_str());
+  s.finished = true;
+  s.ended.notify_all();
 }
 
 std::unique_ptr<CaptureWriter> CaptureWriter::Create(const std::string& path, std::string* error, Clock clock,
@@ -186,7 +260,6 @@ std::unique_ptr<CaptureWriter> CaptureWriter::Create(const std::string& path, st
 std::unique_ptr<CaptureWriter> CaptureWriter::Adopt(int file, std::string path, std::string tempPath, Clock clock,
                                                     RecordingReports* reports, Limits limits) {
   auto shared = std::make_shared<Shared>();
-  shared->file = file;
   shared->tempPath = std::move(tempPath);
   shared->clock = clock != nullptr ? clock : sys::TimeMs;
   shared->startMs = shared->clock();
@@ -194,6 +267,42 @@ std::unique_ptr<CaptureWriter> CaptureWriter::Adopt(int file, std::string path, 
   shared->reports = reports;
   shared->kept.target = std::move(path);
   shared->kept.path = shared->tempPath;
+
+  void* memory = ::mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  int ends[2] = {-1, -1};
+  if (memory == MAP_FAILED || ::pipe2(ends, O_CLOEXEC) != 0) {
+    sys::Log("CaptureWriter: no writer for %s: %s", shared->tempPath.c_str(), std::strerror(errno));
+    if (memory != MAP_FAILED) ::munmap(memory, sizeof(Progress));
+    ::close(file);
+    ::unlink(shared->tempPath.c_str());
+    return nullptr;
+  }
+  shared->progress = new (memory) Progress();
+  // Made before the fork: the writing process allocates nothing.
+  std::vector<uint8_t> buffer(kLongestRecord);
+  const std::string target = shared->kept.target;
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    // The writing process keeps the pipe and the file alone: a display
+    // connection or a test's output pipe held open would outlive the program.
+    const int in = ::fcntl(ends[0], F_DUPFD, 10);
+    const int out = ::fcntl(file, F_DUPFD, 10);
+    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0) ::_exit(1);
+    ::close_range(2, ~0u, 0);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::signal(signal, SIG_DFL);
+    ::signal(SIGPIPE, SIG_IGN);
+    WriteRecords(0, 1, shared->progress, shared->tempPath.c_str(), target.c_str(), buffer.data());
+  }
+  ::close(ends[0]);
+  ::close(file);
+  if (writer < 0) {
+    sys::Log("CaptureWriter: no writer for %s: %s", shared->tempPath.c_str(), std::strerror(errno));
+    ::close(ends[1]);
+    ::unlink(shared->tempPath.c_str());
+    return nullptr;
+  }
+  shared->pipe = ends[1];
+  shared->writer = writer;
   RecordingKept kept = shared->kept;
   return std::unique_ptr<CaptureWriter>(new CaptureWriter(std::move(shared), std::move(kept)));
 }
@@ -213,19 +322,19 @@ bool CaptureWriter::EndWriter(bool keep) {
   std::unique_lock lock(s.mutex);
   s.stopped = true;
   s.ending = true;
-  s.keep = keep;
+  s.progress->keep.store(keep ? 1 : 0);
   s.wake.notify_all();
   const bool finished =
       s.ended.wait_for(lock, std::chrono::milliseconds(s.limits.closeWaitMs), [&s] { return s.finished; });
   if (!finished) {
-    s.letGo = true;
+    s.progress->letGo.store(1);
     s.reports = nullptr;
   }
   lock.unlock();
   if (finished) {
     thread_.join();
   } else {
-    sys::Log("CaptureWriter: %s has not answered for %u ms: its writer is left to finish on its own",
+    sys::Log("CaptureWriter: %s has not answered for %u ms: its writing is left to finish on its own",
              s.tempPath.c_str(), static_cast<unsigned>(s.limits.closeWaitMs));
     thread_.detach();
   }
@@ -235,15 +344,19 @@ bool CaptureWriter::EndWriter(bool keep) {
 void CaptureWriter::Put(const uint8_t* bytes, size_t count) {
   Shared& s = *shared_;
   std::lock_guard lock(s.mutex);
+  s.Look();
   if (s.stopped) return;
-  if (s.queued.size() + s.inFlight + count > s.limits.queueBytes) {
+  if (s.queued.size() + s.inFlight + kFrameHeaderBytes + count > s.limits.queueBytes) {
     // The disk has not taken a queue's worth: recording stops here, the
     // records queued still go to the file should it answer.
     s.Stop(kStalledText, false);
     return;
   }
+  uint8_t header[kFrameHeaderBytes];
+  PutU32(header, static_cast<uint32_t>(count));
+  PutU32(header + 4, s.clock());
+  s.queued.insert(s.queued.end(), header, header + sizeof header);
   s.queued.insert(s.queued.end(), bytes, bytes + count);
-  s.ends.push_back({s.queued.size(), s.clock()});
   s.wake.notify_one();
 }
 
@@ -273,12 +386,13 @@ bool CaptureWriter::Close() {
   Shared& s = *shared_;
   {
     std::lock_guard lock(s.mutex);
+    if (!finished) s.Look();
     kept_ = s.kept;
     if (!finished) {
       // The records written so far lie under the temporary name, where the
-      // writer leaves them when the disk answers.
+      // writing leaves them when the disk answers.
       if (kept_.failure.empty()) kept_.failure = kStalledText;
-      kept_.path = s.wholeBytes > 0 ? s.tempPath : std::string();
+      kept_.path = s.progress->wholeBytes.load() > 0 ? s.tempPath : std::string();
     }
   }
   sys::Log("CaptureWriter: %s", RecordingLogText(kept_).c_str());

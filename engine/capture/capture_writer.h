@@ -5,20 +5,22 @@
 //
 // The records are made on the threads that play (MIDI input, the user
 // interface, the render thread, under the Performer's ring lock) and go to
-// the disk on a writer thread of their own through a bounded queue: a disk
-// that stalls never stalls the show. What reaches the file is known to the
-// byte: when a write fails (a full disk), or the queue fills because the disk
-// has stopped answering, the recording stops there, the records written
-// whole are kept, and the reports hear of it at once; the show goes on
-// without recording. Close trims a record cut short and keeps the rest at
-// the name.
+// the disk through a bounded queue, a thread of the recording's own and a
+// pipe, to a small writing process: a disk that stalls never stalls the show,
+// and a write the kernel holds for good (a share whose server went away)
+// holds that process only, never the program's end. What reaches the file is
+// known to the byte: when a write fails (a full disk), or the queue fills
+// because the disk has stopped answering, the recording stops there, the
+// records written whole are kept, and the reports hear of it at once; the
+// show goes on without recording. Close trims a record cut short and keeps
+// the rest at the name.
 //
-// Close waits for the writer a bounded time. A writer the disk still holds
+// Close waits for the writing a bounded time. A writing the disk still holds
 // then is left to finish on its own (the file stays at its temporary name,
 // which the caller is told); nothing waits for it again.
 //
 // Locks: the queue's lock is taken under the ring lock and under nothing
-// else, and is never held across a disk call.
+// else, and is never held across a disk or pipe call.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,7 +34,8 @@ namespace lv {
 
 struct CaptureWriterLimits {
   // Records waiting for the disk: at 60 passes a second the spectra alone
-  // fill this in about seventeen seconds.
+  // fill this in about seventeen seconds. The pipe to the writing process
+  // holds a little more (64 KiB).
   size_t queueBytes = size_t(4) << 20;
   // How long Close (and an abandoned recording) waits for the writer.
   uint32_t closeWaitMs = 4000;

@@ -3,7 +3,8 @@
 // wait on it. Past the queue the recording stops and says what it kept; its
 // stop button and the program's end are answered whatever the disk does, and
 // the writer left behind writes the queued records once the disk answers.
-// The disk is a pipe nobody reads until the test says so.
+// The disk is a pipe nobody reads until the test says so; the writing
+// process left behind holds its end until then.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -80,6 +81,13 @@ class StalledDisk {
   int writeEnd = -1;
 };
 
+bool EndsWithAWholeRecord(const std::vector<uint8_t>& bytes) {
+  size_t at = 0;
+  while (at < bytes.size())
+    at += bytes[at] == lv::kCaptureEventRecord ? lv::kCaptureEventRecordBytes : lv::kCaptureSpectrumRecordBytes;
+  return at == bytes.size();
+}
+
 TEST(CaptureStall, ADiskThatStopsAnsweringNeverHoldsTheShowAndEveryEndIsAnswered) {
   for (bool byProgramEnd : {false, true}) {
     SCOPED_TRACE(byProgramEnd ? "ended by the program's end" : "ended by the stop button");
@@ -139,12 +147,14 @@ TEST(CaptureStall, ADiskThatStopsAnsweringNeverHoldsTheShowAndEveryEndIsAnswered
     }
     EXPECT_FALSE(std::filesystem::exists(target));
 
-    // The disk answers: the writer left behind writes every record queued
-    // before the queue was full, whole, and ends.
+    // The disk answers: the writing left behind writes every record queued
+    // before the queue was full (and those in the pipe to it), whole, and
+    // ends; nothing played after the queue was full is there.
     const std::vector<uint8_t> written = disk.Answer();
     ASSERT_GE(written.size(), 20 * kPassBytes);
-    ASSERT_LT(written.size(), 21 * kPassBytes + 100);
+    ASSERT_LT(written.size(), played.bytes.size());
     EXPECT_TRUE(std::equal(written.begin(), written.end(), played.bytes.begin()));
+    EXPECT_TRUE(EndsWithAWholeRecord(written));
   }
 }
 
