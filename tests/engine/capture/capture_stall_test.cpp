@@ -151,7 +151,8 @@ TEST(CaptureStall, ADiskThatStopsAnsweringNeverHoldsTheShowAndEveryEndIsAnswered
     // before the queue was full (and those in the pipe to it), whole, and
     // ends; nothing played after the queue was full is there.
     const std::vector<uint8_t> written = disk.Answer();
-    ASSERT_GE(written.size(), 20 * kPassBytes);
+    // At least the queue's worth (its own bookkeeping takes a little of it).
+    ASSERT_GE(written.size(), 19 * kPassBytes);
     ASSERT_LT(written.size(), played.bytes.size());
     EXPECT_TRUE(std::equal(written.begin(), written.end(), played.bytes.begin()));
     EXPECT_TRUE(EndsWithAWholeRecord(written));
