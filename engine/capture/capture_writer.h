@@ -33,10 +33,11 @@
 namespace lv {
 
 struct CaptureWriterLimits {
-  // Records waiting for the disk: at 60 passes a second the spectra alone
-  // fill this in about seventeen seconds. The pipe to the writing process
-  // holds a little more (64 KiB).
-  size_t queueBytes = size_t(4) << 20;
+  // Records waiting for the disk: a stall shorter than this loses nothing.
+  // At 60 passes a second the spectra alone fill it in about a minute (at
+  // 150, the loop's pace in a virtual display, in about 25 s). The pipe to
+  // the writing process holds a little more (64 KiB).
+  size_t queueBytes = size_t(16) << 20;
   // How long Close (and an abandoned recording) waits for the writer.
   uint32_t closeWaitMs = 4000;
 };
