@@ -37,10 +37,11 @@ struct Progress {
   std::atomic<uint32_t> lastMs{0};      // when the last of them was made
   std::atomic<int> writeError{0};       // the first write that failed
   std::atomic<int> syncError{0};
-  // From the recording: keep the file, or throw it away; it was cut short
-  // (nothing written means nothing kept); the caller was told it stays at
-  // its temporary name.
-  std::atomic<int> keep{1};
+  // From the recording: how it ended (0: it did not say, the program went
+  // away; 1: keep the file at its name; 2: throw it away); it was cut short
+  // (nothing written means nothing kept); the caller was told the file stays
+  // at its temporary name.
+  std::atomic<int> end{0};
   std::atomic<int> cutShort{0};
   std::atomic<int> letGo{0};
   // Where the file ended: 0 not yet, 1 at its name, 2 at the temporary name,
@@ -97,7 +98,8 @@ bool ReadWhole(int in, uint8_t* into, size_t count) {
     progress->wholeBytes.store(whole);
   }
   int outcome;
-  if (progress->keep.load() == 0) {
+  const int end = progress->end.load();
+  if (end == 2) {
     ::close(file);
     ::unlink(tempPath);
     outcome = 3;
@@ -110,7 +112,9 @@ bool ReadWhole(int in, uint8_t* into, size_t count) {
       // Nothing was recorded: whatever was at the name stays.
       ::unlink(tempPath);
       outcome = 3;
-    } else if (progress->letGo.load() != 0) {
+    } else if (end == 0 || progress->letGo.load() != 0) {
+      // Never closed (the program was killed): what was recorded stays
+      // where it is, and whatever was at the name too.
       outcome = 2;
     } else if (::rename(tempPath, target) == 0) {
       outcome = 1;
@@ -322,7 +326,7 @@ bool CaptureWriter::EndWriter(bool keep) {
   std::unique_lock lock(s.mutex);
   s.stopped = true;
   s.ending = true;
-  s.progress->keep.store(keep ? 1 : 0);
+  s.progress->end.store(keep ? 1 : 2);
   s.wake.notify_all();
   const bool finished =
       s.ended.wait_for(lock, std::chrono::milliseconds(s.limits.closeWaitMs), [&s] { return s.finished; });
