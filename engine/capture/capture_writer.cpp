@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,10 +27,11 @@ namespace lv {
 namespace {
 
 constexpr char kStalledText[] = "the disk stopped answering";
-// Each record goes down the pipe behind its length and the time it was made.
+// Each record goes down the channel behind its length and the time it was made.
 constexpr size_t kFrameHeaderBytes = 8;
 constexpr size_t kLongestRecord = kCaptureSpectrumRecordBytes;
 constexpr auto kFinishLook = std::chrono::milliseconds(5);
+constexpr int kSocketBytes = 32 << 10;
 
 // What the writing process tells the recording, in memory both share.
 struct Progress {
@@ -68,7 +70,7 @@ bool ReadWhole(int in, uint8_t* into, size_t count) {
 }
 
 // The writing process: only calls that are safe after fork in a program of
-// many threads. Reads records from the pipe until it closes, writes them to
+// many threads. Reads records from the channel until it closes, writes them to
 // the file, then finishes the file as the recording asked.
 [[noreturn]] void WriteRecords(int in, int file, Progress* progress, const char* tempPath, const char* target,
                                uint8_t* buffer) {
@@ -140,7 +142,7 @@ struct CaptureWriter::Shared {
     }
   }
 
-  int pipe = -1;  // to the writing process
+  int channel = -1;  // to the writing process
   pid_t writer = -1;
   Progress* progress = nullptr;
   std::string tempPath;
@@ -153,7 +155,7 @@ struct CaptureWriter::Shared {
   std::condition_variable ended;  // the writing has finished
   // Under `mutex`.
   std::vector<uint8_t> queued;
-  size_t inFlight = 0;   // taken by the thread, not yet in the pipe
+  size_t inFlight = 0;   // taken by the thread, not yet in the channel
   bool stopped = false;  // no record is taken any more
   bool ending = false;
   bool finished = false;
@@ -189,7 +191,7 @@ struct CaptureWriter::Shared {
 void CaptureWriter::Shared::Run(const std::shared_ptr<Shared>& shared) {
   Shared& s = *shared;
   std::vector<uint8_t> batch;
-  bool pipeOpen = true;
+  bool channelOpen = true;
   for (;;) {
     {
       std::unique_lock lock(s.mutex);
@@ -202,21 +204,21 @@ void CaptureWriter::Shared::Run(const std::shared_ptr<Shared>& shared) {
     }
     // Waits here, holding no lock, while the writing process is held.
     size_t done = 0;
-    while (pipeOpen && done < batch.size()) {
-      const ssize_t written = ::write(s.pipe, batch.data() + done, batch.size() - done);
+    while (channelOpen && done < batch.size()) {
+      const ssize_t written = ::send(s.channel, batch.data() + done, batch.size() - done, MSG_NOSIGNAL);
       if (written > 0) {
         done += size_t(written);
       } else if (written < 0 && errno == EINTR) {
         continue;
       } else {
-        pipeOpen = false;  // the writing process is gone
+        channelOpen = false;  // the writing process is gone
       }
     }
     std::lock_guard lock(s.mutex);
     s.inFlight = 0;
-    if (!pipeOpen && s.kept.failure.empty()) s.Stop("the recording's writer ended", false);
+    if (!channelOpen && s.kept.failure.empty()) s.Stop("the recording's writer ended", false);
   }
-  ::close(s.pipe);
+  ::close(s.channel);
   // The writing process finishes the file; it may be held as long as the disk
   // is. Looked at, not waited for: whoever reaps it, the flag tells.
   for (int status;;) {
@@ -274,7 +276,9 @@ std::unique_ptr<CaptureWriter> CaptureWriter::Adopt(int file, std::string path, 
 
   void* memory = ::mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   int ends[2] = {-1, -1};
-  if (memory == MAP_FAILED || ::pipe2(ends, O_CLOEXEC) != 0) {
+  // A socket pair rather than a pipe: a send to a writing process that has
+  // gone fails without a signal that would end the program.
+  if (memory == MAP_FAILED || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     sys::Log("CaptureWriter: no writer for %s: %s", shared->tempPath.c_str(), std::strerror(errno));
     if (memory != MAP_FAILED) ::munmap(memory, sizeof(Progress));
     ::close(file);
@@ -282,12 +286,15 @@ std::unique_ptr<CaptureWriter> CaptureWriter::Adopt(int file, std::string path, 
     return nullptr;
   }
   shared->progress = new (memory) Progress();
+  // The queue is the bound: the socket holds little besides it.
+  const int socketBytes = kSocketBytes;
+  (void)::setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &socketBytes, sizeof socketBytes);
   // Made before the fork: the writing process allocates nothing.
   std::vector<uint8_t> buffer(kLongestRecord);
   const std::string target = shared->kept.target;
   const pid_t writer = ::fork();
   if (writer == 0) {
-    // The writing process keeps the pipe and the file alone: a display
+    // The writing process keeps the channel and the file alone: a display
     // connection or a test's output pipe held open would outlive the program.
     const int in = ::fcntl(ends[0], F_DUPFD, 10);
     const int out = ::fcntl(file, F_DUPFD, 10);
@@ -305,7 +312,7 @@ std::unique_ptr<CaptureWriter> CaptureWriter::Adopt(int file, std::string path, 
     ::unlink(shared->tempPath.c_str());
     return nullptr;
   }
-  shared->pipe = ends[1];
+  shared->channel = ends[1];
   shared->writer = writer;
   RecordingKept kept = shared->kept;
   return std::unique_ptr<CaptureWriter>(new CaptureWriter(std::move(shared), std::move(kept)));

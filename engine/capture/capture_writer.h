@@ -6,7 +6,7 @@
 // The records are made on the threads that play (MIDI input, the user
 // interface, the render thread, under the Performer's ring lock) and go to
 // the disk through a bounded queue, a thread of the recording's own and a
-// pipe, to a small writing process: a disk that stalls never stalls the show,
+// local socket, to a small writing process: a disk that stalls never stalls the show,
 // and a write the kernel holds for good (a share whose server went away)
 // holds that process only, never the program's end. What reaches the file is
 // known to the byte: when a write fails (a full disk), or the queue fills
@@ -20,7 +20,7 @@
 // which the caller is told); nothing waits for it again.
 //
 // Locks: the queue's lock is taken under the ring lock and under nothing
-// else, and is never held across a disk or pipe call.
+// else, and is never held across a disk or socket call.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,8 +35,8 @@ namespace lv {
 struct CaptureWriterLimits {
   // Records waiting for the disk: a stall shorter than this loses nothing.
   // At 60 passes a second the spectra alone fill it in about a minute (at
-  // 150, the loop's pace in a virtual display, in about 25 s). The pipe to
-  // the writing process holds a little more (64 KiB).
+  // 150, the loop's pace in a virtual display, in about 25 s). The socket to
+  // the writing process holds a little more (about 64 KiB).
   size_t queueBytes = size_t(16) << 20;
   // How long Close (and an abandoned recording) waits for the writer.
   uint32_t closeWaitMs = 4000;

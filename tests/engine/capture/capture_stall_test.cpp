@@ -111,7 +111,7 @@ TEST(CaptureStall, ADiskThatStopsAnsweringNeverHoldsTheShowAndEveryEndIsAnswered
         lv::CaptureWriter::Adopt(disk.writeEnd, target, temp, &TestClock, &reports, limits)));
 
     CaptureBytes played;
-    constexpr int kPasses = 60;
+    constexpr int kPasses = 100;
     for (int i = 0; i < kPasses; ++i) {
       clockMs = kStartMs + uint32_t(i) * kPassMs;
       const uint32_t message = Message(0x90, static_cast<uint8_t>(i), 100);
@@ -148,7 +148,7 @@ TEST(CaptureStall, ADiskThatStopsAnsweringNeverHoldsTheShowAndEveryEndIsAnswered
     EXPECT_FALSE(std::filesystem::exists(target));
 
     // The disk answers: the writing left behind writes every record queued
-    // before the queue was full (and those in the pipe to it), whole, and
+    // before the queue was full (and those on their way to it), whole, and
     // ends; nothing played after the queue was full is there.
     const std::vector<uint8_t> written = disk.Answer();
     // At least the queue's worth (its own bookkeeping takes a little of it).
