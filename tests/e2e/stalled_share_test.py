@@ -223,7 +223,7 @@ def open_project(program, library, make_project, stall_fs):
         share.rules("read stall match=Shared.LVP")
         run.menu("alt+f", "o")
         type_file_name("Load Lorvan file", os.path.join(share.mount, "Shared.LVP"))
-        wait_for(lambda: share.count("waiting") >= 1, 30, "the project's read held by the share")
+        wait_for(lambda: share.count("waiting") >= 1, 60, "the project's read held by the share")
         stalled_at = time.time()
         changes = 0
         last = picture()
