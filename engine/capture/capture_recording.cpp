@@ -2,6 +2,7 @@
 
 #include "capture/capture_record.h"
 #include "capture/capture_writer.h"
+#include "performer/capture_file.h"
 #include "performer/performer.h"
 #include "platform/sys/log.h"
 
@@ -32,9 +33,13 @@ RecordStart StartCaptureRecording(Performer& performer, const std::string& path,
 RecordingKept StopCaptureRecording(Performer& performer) {
   if (performer.State() != Recording) return {};
   performer.SetState(Halted);
-  RecordingKept kept;
-  performer.CloseCaptureFile(&kept);
+  const std::unique_ptr<CaptureFile> file = performer.TakeCaptureFile();
   performer.SetState(Live);
+  // Closed with the show live again: the close may wait for a stalled disk.
+  RecordingKept kept;
+  if (file == nullptr) return kept;
+  file->Close();
+  if (file->Recorded() != nullptr) kept = *file->Recorded();
   return kept;
 }
 

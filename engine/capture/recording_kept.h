@@ -20,9 +20,10 @@ struct RecordingKept {
 class RecordingReports {
  public:
   virtual ~RecordingReports() = default;
-  // The first write that failed, on the thread that made the record (MIDI
-  // input, user interface or render thread, under the ring lock): must not
-  // wait for anything.
+  // The first write that failed, or the disk that stopped taking the
+  // records: on the recording's writer thread or on the thread that made the
+  // record (MIDI input, user interface or render thread, under the ring
+  // lock), under the recording's queue lock. Must not wait for anything.
   virtual void WriteFailed(const RecordingKept& kept) = 0;
 };
 

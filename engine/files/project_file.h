@@ -3,11 +3,13 @@
 // 100 "LFOI", "BNKS", then "NOTE" and "NEXT" for every note with a patch.
 // "CAPT" and "SAMP" sections for the capture devices in use and the
 // samplers come after "PERF". Readers skip sections and chunks they do not
-// know. Both calls run on the user-interface thread.
+// know. Saving and loading run on the user-interface thread; reading a
+// file to load may run on any.
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "files/show_objects.h"
 #include "files/write_failure.h"
@@ -66,5 +68,18 @@ bool SavePerformance(Performance& performance, bool saveAs, const ProjectFileCon
 // could not be used. The file's LFOs reach `context.lfos` only after the whole file
 // was read, in one step under `context.lfoLock`.
 bool LoadPerformance(Performance& performance, const char* fileName, const ProjectFileContext& context);
+
+// A project file read whole, so that a show goes on while a slow or stalled
+// share answers: it is read before anything is halted, on any thread, and
+// loaded afterwards without touching the disk.
+struct ProjectFileBytes {
+  std::string path;
+  std::vector<uint8_t> bytes;
+};
+// Reads the file at `path` (a regular file only). False, with the reason
+// told as LoadPerformance tells it, when it cannot be opened or read.
+bool ReadProjectFile(const std::string& path, ProjectFileBytes& out, std::string* failure);
+// LoadPerformance of a file already read; the refusals are the same.
+bool LoadPerformance(Performance& performance, const ProjectFileBytes& file, const ProjectFileContext& context);
 
 }  // namespace lv

@@ -289,14 +289,6 @@ void ProjectReader::ReadSection(uint32_t magic) {
   }
 }
 
-// The file's length, or nothing when it cannot be taken.
-std::optional<int64_t> LengthOf(std::FILE* file) {
-  if (std::fseek(file, 0, SEEK_END) != 0) return std::nullopt;
-  const long length = std::ftell(file);
-  if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) return std::nullopt;
-  return length;
-}
-
 // Why the file is no whole run of sections, or nothing when it is. A file
 // cut short (a copy that stopped, a full disk) would otherwise load as far
 // as it goes and replace the performance with a part of itself. Chunks that
@@ -328,36 +320,61 @@ std::optional<std::string> DamageIn(std::FILE* file, int64_t length) {
 
 }  // namespace
 
-bool LoadPerformance(Performance& performance, const char* fileName, const ProjectFileContext& context) {
-  std::string path = fileName != nullptr ? fileName : "";
-  if (fileName == nullptr) {
-    if (context.dialogs == nullptr) return false;
-    std::optional<std::string> chosen = context.dialogs->AskLoadName();
-    if (!chosen || chosen->empty()) return false;
-    path = *chosen;
-  }
+namespace {
 
-  // Why the file is refused: in the box where the performer asked for it, and
-  // in the log once for as long as the file stays as it is.
-  const auto refuse = [&](const std::string& why) {
-    sys::LogOncePerFile(path, "Load Lorvan file: " + path + ": " + why);
-    if (context.failure != nullptr) *context.failure = why;
+// Why the file is refused: in the box where the performer asked for it, and
+// in the log once for as long as the file stays as it is.
+bool Refuse(const std::string& path, const std::string& why, const ProjectFileContext& context) {
+  sys::LogOncePerFile(path, "Load Lorvan file: " + path + ": " + why);
+  if (context.failure != nullptr) *context.failure = why;
+  return false;
+}
+
+}  // namespace
+
+bool ReadProjectFile(const std::string& path, ProjectFileBytes& out, std::string* failure) {
+  out.path = path;
+  out.bytes.clear();
+  const auto fail = [&](const std::string& why) {
+    if (failure != nullptr) *failure = why;
     return false;
   };
-  // Nothing is torn down before the file has shown it can be read. It is
-  // opened only as a regular file, without waiting: a FIFO given a project's
-  // name would hold the user interface for good.
+  // Opened only as a regular file, without waiting: a FIFO given a project's
+  // name would hold the reader for good.
   const sys::RegularFile opened = sys::OpenRegularFile(path.c_str());
-  if (opened.fd < 0) return refuse(path + " cannot be opened: " + opened.reason + ".");
-  FilePtr file(::fdopen(opened.fd, "rb"));
-  if (!file) {
-    const int error = errno;
-    ::close(opened.fd);
-    return refuse(path + " cannot be opened: " + sys::ErrorText(error) + ".");
+  if (opened.fd < 0) return fail(path + " cannot be opened: " + opened.reason + ".");
+  uint8_t chunk[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(opened.fd, chunk, sizeof chunk);
+    if (got > 0) {
+      out.bytes.insert(out.bytes.end(), chunk, chunk + got);
+      if (out.bytes.size() > size_t(INT32_MAX)) break;
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(opened.fd);
+      out.bytes.clear();
+      return fail(path + " cannot be read: " + sys::ErrorText(error) + ".");
+    }
+    break;
   }
-  const std::optional<int64_t> length = LengthOf(file.get());
-  if (!length) return refuse(path + " cannot be read.");
-  if (std::optional<std::string> damage = DamageIn(file.get(), *length)) return refuse(*damage);
+  ::close(opened.fd);
+  return true;
+}
+
+bool LoadPerformance(Performance& performance, const ProjectFileBytes& file, const ProjectFileContext& context) {
+  const std::string& path = file.path;
+  // Nothing is torn down before the bytes have shown they are a whole run of
+  // sections. They are read through a stream of their own: the disk is not
+  // touched again.
+  static uint8_t none = 0;
+  const int64_t length = int64_t(file.bytes.size());
+  FilePtr stream(::fmemopen(length > 0 ? const_cast<uint8_t*>(file.bytes.data()) : &none,
+                            length > 0 ? size_t(length) : 1, "rb"));
+  if (!stream) return Refuse(path, path + " cannot be read.", context);
+  if (std::optional<std::string> damage = DamageIn(stream.get(), length)) return Refuse(path, *damage, context);
 
   if (context.show != nullptr) context.show->Release();
   performance.SelectBank(-1);
@@ -368,7 +385,7 @@ bool LoadPerformance(Performance& performance, const char* fileName, const Proje
     context.progress->Open("Loading Performance...");
     context.progress->SetText("Loading header...");
   }
-  ProjectReader reader(file.release(), *length, performance, context);
+  ProjectReader reader(stream.release(), length, performance, context);
   reader.Read();
   if (context.lfos != nullptr) {
     // The render thread advances the live table under this lock, halted too.
@@ -381,6 +398,20 @@ bool LoadPerformance(Performance& performance, const char* fileName, const Proje
   performance.modified = 0;
   if (context.progress != nullptr) context.progress->Close();
   return true;
+}
+
+bool LoadPerformance(Performance& performance, const char* fileName, const ProjectFileContext& context) {
+  std::string path = fileName != nullptr ? fileName : "";
+  if (fileName == nullptr) {
+    if (context.dialogs == nullptr) return false;
+    std::optional<std::string> chosen = context.dialogs->AskLoadName();
+    if (!chosen || chosen->empty()) return false;
+    path = *chosen;
+  }
+  ProjectFileBytes file;
+  std::string failure;
+  if (!ReadProjectFile(path, file, &failure)) return Refuse(path, failure, context);
+  return LoadPerformance(performance, file, context);
 }
 
 }  // namespace lv

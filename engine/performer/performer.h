@@ -9,7 +9,8 @@
 // for a whole pass; others take it to write the state, to change what a pass
 // reads, to read what it writes (a save), and to end notes), then the device
 // lock (a frame holds it from BeginFrame to EndScene), then the list lock; the
-// ring lock is taken alone. No code takes the frame lock while holding another,
+// ring lock is taken alone (a recording's queue lock, taken under it, is
+// taken under nothing else and never waits on the disk). No code takes the frame lock while holding another,
 // nor waits for another thread while holding the frame lock or the device lock.
 // Notes end inside a frame: the pass's own, or, off the render thread's frame,
 // one the call opens after the frame lock and before the list lock, since a
@@ -238,10 +239,14 @@ class Performer {
   // file cannot be opened or another capture file is open.
   bool StartPlayback(const std::string& path, float framesPerSecond, FrameCallback callback, void* argument);
   // Takes the capture file away under the ring lock, then closes the one the
-  // Performer keeps. False when closing lost data (a recording not kept
+  // Performer keeps, outside it (a recording's close waits a bounded time
+  // for its disk). False when closing lost data (a recording not kept
   // whole at its name: its file says what was kept, and where).
   // `kept`, when given, learns what a recording kept.
   bool CloseCaptureFile(RecordingKept* kept = nullptr);
+  // Takes away the capture file the Performer keeps, unclosed (null when it
+  // keeps none), so it can be closed once the show goes on.
+  std::unique_ptr<CaptureFile> TakeCaptureFile();
   // At the program's end: a recording in progress is finished (its file
   // closed and moved to its name) without waiting for the pass in progress,
   // which may never end; the state stays Recording, with no file to write.

@@ -46,15 +46,22 @@ bool Performer::StartPlayback(const std::string& path, float framesPerSecond, Fr
   return true;
 }
 
-bool Performer::CloseCaptureFile(RecordingKept* kept) {
+std::unique_ptr<CaptureFile> Performer::TakeCaptureFile() {
+  // Under the ring lock, so no record writer still holds it.
   sys::CriticalSectionLock ring(ringLock_);
   CaptureFile* file = capture_.exchange(nullptr);
   // A file handed in through SetCaptureFile is its owner's to close.
-  if (file == nullptr || file != ownedCapture_.get()) return true;
+  if (file == nullptr || file != ownedCapture_.get()) return nullptr;
+  recordingKept_.store(false);
+  return std::move(ownedCapture_);
+}
+
+bool Performer::CloseCaptureFile(RecordingKept* kept) {
+  // Closed outside the ring lock: a recording's close may wait for its disk.
+  const std::unique_ptr<CaptureFile> file = TakeCaptureFile();
+  if (file == nullptr) return true;
   const bool closed = file->Close();
   if (kept != nullptr && file->Recorded() != nullptr) *kept = *file->Recorded();
-  ownedCapture_.reset();
-  recordingKept_.store(false);
   return closed;
 }
 

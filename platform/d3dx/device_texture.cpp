@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <span>
 
 #include "platform/d3dx/device_format.h"
@@ -14,35 +15,96 @@ gfx::Result Fail(gfx::Result result, std::string* error, const std::string& mess
   return result;
 }
 
-// Copies each prepared level into the texture's level, row by row (the
-// device's pitch may differ from ours).
-gfx::Result Upload(gfx::Texture* texture, const TextureData& data) {
-  const uint32_t levels = std::min<uint32_t>(texture->GetLevelCount(), uint32_t(data.levels.size()));
-  for (uint32_t i = 0; i < levels; ++i) {
-    const TextureLevel& level = data.levels[i];
-    gfx::SurfaceDesc desc;
-    gfx::Result r = texture->GetLevelDesc(i, &desc);
-    if (gfx::Failed(r)) return r;
-    if (desc.width != level.width || desc.height != level.height) return gfx::Result::InvalidCall;
+// Rows of a level copied into the texture per lock: the device stages no more
+// than this of a large picture at a time.
+constexpr size_t kBandBytes = size_t(4) << 20;
+
+// Copies a prepared level into the texture's level, a band of rows at a time
+// (the device's pitch may differ from ours).
+gfx::Result UploadLevel(gfx::Texture* texture, uint32_t index, const TextureLevel& level, bool blocks) {
+  gfx::SurfaceDesc desc;
+  gfx::Result r = texture->GetLevelDesc(index, &desc);
+  if (gfx::Failed(r)) return r;
+  if (desc.width != level.width || desc.height != level.height) return gfx::Result::InvalidCall;
+  // Block-compressed levels go in one lock: their rows are rows of blocks.
+  const uint32_t bandRows =
+      blocks ? level.height : uint32_t(std::max<size_t>(1, kBandBytes / std::max<size_t>(1, level.pitch)));
+  const uint32_t storedRows = blocks ? std::max(1u, (level.height + 3) / 4) : level.height;
+  for (uint32_t top = 0; top < level.height; top += bandRows) {
+    const uint32_t rows = std::min(bandRows, level.height - top);
+    const gfx::Rect band{0, int32_t(top), int32_t(level.width), int32_t(top + rows)};
     gfx::LockedRect locked;
-    r = texture->LockRect(i, &locked, nullptr, gfx::lock::Discard);
+    r = texture->LockRect(index, &locked, blocks ? nullptr : &band, gfx::lock::Discard);
     if (gfx::Failed(r)) return r;
     const size_t rowBytes = std::min<size_t>(level.pitch, size_t(locked.pitch));
-    for (uint32_t y = 0; y < level.height; ++y) {
-      std::memcpy(static_cast<uint8_t*>(locked.bits) + size_t(y) * locked.pitch, &level.data[size_t(y) * level.pitch],
-                  rowBytes);
+    const uint32_t copied = blocks ? storedRows : rows;
+    for (uint32_t y = 0; y < copied; ++y) {
+      std::memcpy(static_cast<uint8_t*>(locked.bits) + size_t(y) * locked.pitch,
+                  &level.data[size_t(top + y) * level.pitch], rowBytes);
     }
-    r = texture->UnlockRect(i);
+    r = texture->UnlockRect(index);
     if (gfx::Failed(r)) return r;
   }
   return gfx::Result::Ok;
 }
 
-gfx::Result FromImageResult(gfx::Device* device, bool loaded, const Image& image, const TextureFileOptions& options,
+// Makes the texture from the image, uploading each level as soon as it is
+// made: the picture is never held as a whole chain. `pixels` gives the
+// image's pixels once the texture is planned (taken over from an image the
+// caller owns, or copied).
+gfx::Result MakeTexture(gfx::Device* device, const Image& image, const std::function<std::vector<uint8_t>()>& pixels,
+                        const TextureFileOptions& options, const TextureDeviceCaps& caps, gfx::Texture** texture,
+                        std::string* error) {
+  TextureRequest request;
+  request.width = options.width;
+  request.height = options.height;
+  request.mipLevels = options.mipLevels;
+  request.filter = options.filter;
+  request.mipFilter = options.mipFilter;
+  request.colorKey = options.colorKey;
+  if (options.format != gfx::Format::Unknown) {
+    request.format = FromDeviceFormat(options.format);
+    if (request.format == Format::Unknown) {
+      return Fail(gfx::Result::NotAvailable, error,
+                  std::string("no texture of format ") + gfx::FormatName(options.format) + " is made from an image");
+    }
+  }
+  TextureDeviceCaps deviceCaps = caps;
+  deviceCaps.compressedFormats = false;  // no block-compressed device formats: DXT is decoded
+
+  TexturePlan plan;
+  std::string reason;
+  if (!PlanTexture(image, request, deviceCaps, plan, &reason)) return Fail(gfx::Result::InvalidCall, error, reason);
+  const gfx::Format format = ToDeviceFormat(plan.format);
+  if (format == gfx::Format::Unknown) return Fail(gfx::Result::NotAvailable, error, "no device format for the image");
+
+  gfx::Texture* made = nullptr;
+  gfx::Result r = device->CreateTexture(plan.width, plan.height, plan.levels, options.usage, format, options.pool, &made);
+  if (gfx::Failed(r)) return Fail(r, error, std::string("the device made no texture: ") + gfx::ResultName(r));
+  const uint32_t levels = std::min(made->GetLevelCount(), plan.levels);
+  const bool blocks = IsCompressed(plan.format);
+  r = gfx::Result::Ok;
+  MakeTextureLevels(image, pixels(), request, plan, [&](uint32_t index, TextureLevel&& level) {
+    if (index >= levels) return false;
+    r = UploadLevel(made, index, level, blocks);
+    return gfx::Succeeded(r);
+  });
+  if (gfx::Failed(r)) {
+    made->Release();
+    return Fail(r, error, std::string("the texture could not be filled: ") + gfx::ResultName(r));
+  }
+  *texture = made;
+  return gfx::Result::Ok;
+}
+
+gfx::Result FromImageResult(gfx::Device* device, bool loaded, Image& image, const TextureFileOptions& options,
                             ImageInfo* info, gfx::Texture** texture, std::string* error) {
   if (!loaded) return gfx::Result::InvalidCall;
-  const gfx::Result r =
-      CreateTextureFromImage(device, image, options, TextureCapsOf(*device, options.mipLevels), texture, error);
+  if (texture) *texture = nullptr;
+  // The image is this call's own: its pixels are taken over, not copied.
+  const gfx::Result r = MakeTexture(
+      device, image, [&image] { return std::move(image.pixels); }, options,
+      TextureCapsOf(*device, options.mipLevels), texture, error);
   if (gfx::Succeeded(r) && info) *info = image.info;
   return r;
 }
@@ -66,43 +128,7 @@ gfx::Result CreateTextureFromImage(gfx::Device* device, const Image& image, cons
                                    const TextureDeviceCaps& caps, gfx::Texture** texture, std::string* error) {
   if (texture) *texture = nullptr;
   if (!device || !texture) return Fail(gfx::Result::InvalidCall, error, "no device or no texture out");
-
-  TextureRequest request;
-  request.width = options.width;
-  request.height = options.height;
-  request.mipLevels = options.mipLevels;
-  request.filter = options.filter;
-  request.mipFilter = options.mipFilter;
-  request.colorKey = options.colorKey;
-  if (options.format != gfx::Format::Unknown) {
-    request.format = FromDeviceFormat(options.format);
-    if (request.format == Format::Unknown) {
-      return Fail(gfx::Result::NotAvailable, error,
-                  std::string("no texture of format ") + gfx::FormatName(options.format) + " is made from an image");
-    }
-  }
-  TextureDeviceCaps deviceCaps = caps;
-  deviceCaps.compressedFormats = false;  // no block-compressed device formats: DXT is decoded
-
-  TextureData data;
-  std::string reason;
-  if (!PrepareTexture(image, request, deviceCaps, data, &reason)) {
-    return Fail(gfx::Result::InvalidCall, error, reason);
-  }
-  const gfx::Format format = ToDeviceFormat(data.format);
-  if (format == gfx::Format::Unknown) return Fail(gfx::Result::NotAvailable, error, "no device format for the image");
-
-  gfx::Texture* made = nullptr;
-  gfx::Result r = device->CreateTexture(data.width, data.height, uint32_t(data.levels.size()), options.usage, format,
-                                        options.pool, &made);
-  if (gfx::Failed(r)) return Fail(r, error, std::string("the device made no texture: ") + gfx::ResultName(r));
-  r = Upload(made, data);
-  if (gfx::Failed(r)) {
-    made->Release();
-    return Fail(r, error, std::string("the texture could not be filled: ") + gfx::ResultName(r));
-  }
-  *texture = made;
-  return gfx::Result::Ok;
+  return MakeTexture(device, image, [&image] { return image.pixels; }, options, caps, texture, error);
 }
 
 gfx::Result CreateTextureFromFileEx(gfx::Device* device, const std::string& path, const TextureFileOptions& options,

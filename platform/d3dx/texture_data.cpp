@@ -198,35 +198,65 @@ std::vector<uint8_t> ResizePixels(const std::vector<uint8_t>& pixels, uint32_t w
     return out;
   }
   if (filter == Filter::Triangle) filter = Filter::Box;
+  if (filter == Filter::Box && width == newWidth * 2 && height == newHeight * 2) {
+    // A mip level of even sides: the mean of each 2 x 2 block, rounded half
+    // up, as the weights of one half each give it.
+    const size_t srcRow = size_t(width) * 4;
+    for (uint32_t y = 0; y < newHeight; ++y) {
+      const uint8_t* top = &pixels[size_t(y) * 2 * srcRow];
+      const uint8_t* bottom = top + srcRow;
+      uint8_t* dst = &out[size_t(y) * newWidth * 4];
+      for (uint32_t x = 0; x < newWidth; ++x, top += 8, bottom += 8, dst += 4)
+        for (int c = 0; c < 4; ++c)
+          dst[c] = uint8_t((unsigned(top[c]) + top[c + 4] + bottom[c] + bottom[c + 4] + 2) >> 2);
+    }
+    return out;
+  }
   const std::vector<Tap> xs = AxisTaps(width, newWidth, filter), ys = AxisTaps(height, newHeight, filter);
-  // Horizontal pass into floats, then vertical.
-  std::vector<float> rows(size_t(newWidth) * height * 4);
-  for (uint32_t y = 0; y < height; ++y) {
+  // Each source row is filtered across into floats as the destination rows
+  // need it, then the rows are weighed down; two filtered rows are kept, as
+  // consecutive destination rows share theirs, so no image-sized buffer is
+  // made.
+  struct Across {
+    int64_t source = -1;
+    std::vector<float> values;
+  };
+  Across kept[2];
+  int next = 0;
+  const auto across = [&](uint32_t sy) -> const float* {
+    for (const Across& row : kept)
+      if (row.source == sy) return row.values.data();
+    Across& row = kept[next];
+    next ^= 1;
+    row.source = sy;
+    row.values.resize(size_t(newWidth) * 4);
     for (uint32_t x = 0; x < newWidth; ++x) {
       float acc[4] = {0, 0, 0, 0};
       for (size_t k = 0; k < xs[x].weights.size(); ++k) {
-        const uint8_t* p = &pixels[(size_t(y) * width + xs[x].first + k) * 4];
+        const uint8_t* p = &pixels[(size_t(sy) * width + xs[x].first + k) * 4];
         for (int c = 0; c < 4; ++c) acc[c] += xs[x].weights[k] * p[c];
       }
-      std::copy(acc, acc + 4, &rows[(size_t(y) * newWidth + x) * 4]);
+      std::copy(acc, acc + 4, &row.values[size_t(x) * 4]);
     }
-  }
+    return row.values.data();
+  };
+  std::vector<float> acc(size_t(newWidth) * 4);
   for (uint32_t y = 0; y < newHeight; ++y) {
-    for (uint32_t x = 0; x < newWidth; ++x) {
-      float acc[4] = {0, 0, 0, 0};
-      for (size_t k = 0; k < ys[y].weights.size(); ++k) {
-        const float* p = &rows[((ys[y].first + k) * newWidth + x) * 4];
-        for (int c = 0; c < 4; ++c) acc[c] += ys[y].weights[k] * p[c];
-      }
-      for (int c = 0; c < 4; ++c) out[(size_t(y) * newWidth + x) * 4 + c] = uint8_t(std::clamp(acc[c] + 0.5f, 0.0f, 255.0f));
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    for (size_t k = 0; k < ys[y].weights.size(); ++k) {
+      const float* row = across(ys[y].first + uint32_t(k));
+      const float w = ys[y].weights[k];
+      for (size_t i = 0; i < acc.size(); ++i) acc[i] += w * row[i];
     }
+    uint8_t* dst = &out[size_t(y) * newWidth * 4];
+    for (size_t i = 0; i < acc.size(); ++i) dst[i] = uint8_t(std::clamp(acc[i] + 0.5f, 0.0f, 255.0f));
   }
   return out;
 }
 
-bool PrepareTexture(const Image& image, const TextureRequest& request, const TextureDeviceCaps& caps,
-                    TextureData& out, std::string* error) {
-  out = TextureData{};
+bool PlanTexture(const Image& image, const TextureRequest& request, const TextureDeviceCaps& caps, TexturePlan& out,
+                 std::string* error) {
+  out = TexturePlan{};
   out.info = image.info;
   if (image.width == 0 || image.height == 0 || image.pixels.size() != size_t(image.width) * image.height * 4) {
     return Fail(error, "image has no pixels");
@@ -243,39 +273,44 @@ bool PrepareTexture(const Image& image, const TextureRequest& request, const Tex
   out.height = h;
 
   const uint32_t full = FullChainLength(w, h);
-  uint32_t levels;
   if (request.mipLevels == 0 || request.mipLevels == kDefault) {
-    levels = full;
+    out.levels = full;
   } else if (request.mipLevels == kFromFile) {
-    levels = std::min(full, std::max(1u, image.info.mipLevels));
+    out.levels = std::min(full, std::max(1u, image.info.mipLevels));
   } else {
-    levels = std::min(full, request.mipLevels);
+    out.levels = std::min(full, request.mipLevels);
   }
 
   const bool sameSize = w == image.width && h == image.height;
   const bool fileCompressed = IsCompressed(image.info.format) && !image.compressedLevels.empty();
-  const bool keepBlocks = fileCompressed && caps.compressedFormats && sameSize && request.colorKey == 0 &&
-                          (request.format == Format::Unknown || request.format == image.info.format);
-  if (keepBlocks) {
+  out.fileBlocks = fileCompressed && caps.compressedFormats && sameSize && request.colorKey == 0 &&
+                   (request.format == Format::Unknown || request.format == image.info.format);
+  if (out.fileBlocks) {
     // The file's own blocks, as many levels as it stores.
     out.format = image.info.format;
-    levels = std::min<uint32_t>(levels, uint32_t(image.compressedLevels.size()));
-    for (uint32_t i = 0; i < levels; ++i) {
-      const CompressedLevel& c = image.compressedLevels[i];
-      out.levels.push_back({c.width, c.height, std::max(1u, (c.width + 3) / 4) * BlockOrPixelBytes(out.format), c.blocks});
-    }
+    out.levels = std::min<uint32_t>(out.levels, uint32_t(image.compressedLevels.size()));
     return true;
   }
-
-  Format format = request.format == Format::Unknown ? DefaultFormat(image, request.colorKey != 0)
-                                                      : NearestWritable(request.format);
+  const Format format = request.format == Format::Unknown ? DefaultFormat(image, request.colorKey != 0)
+                                                          : NearestWritable(request.format);
   if (!CanWriteFormat(format)) {
     return Fail(error, "cannot make a texture of format " + std::to_string(static_cast<uint32_t>(request.format)) +
                            " from this image");
   }
   out.format = format;
+  return true;
+}
 
-  std::vector<uint8_t> pixels = image.pixels;
+bool MakeTextureLevels(const Image& image, std::vector<uint8_t> pixels, const TextureRequest& request,
+                       const TexturePlan& plan, const LevelSink& take) {
+  if (plan.fileBlocks) {
+    for (uint32_t i = 0; i < plan.levels; ++i) {
+      const CompressedLevel& c = image.compressedLevels[i];
+      if (!take(i, {c.width, c.height, std::max(1u, (c.width + 3) / 4) * BlockOrPixelBytes(plan.format), c.blocks}))
+        return false;
+    }
+    return true;
+  }
   if (request.colorKey != 0) {
     const uint8_t key[4] = {uint8_t(request.colorKey), uint8_t(request.colorKey >> 8), uint8_t(request.colorKey >> 16),
                             uint8_t(request.colorKey >> 24)};
@@ -285,33 +320,76 @@ bool PrepareTexture(const Image& image, const TextureRequest& request, const Tex
   }
   const Filter filter = FilterOf(request.filter, Filter::Box);
   const Filter mipFilter = FilterOf(request.mipFilter, Filter::Box);
-  if (!sameSize) pixels = ResizePixels(pixels, image.width, image.height, w, h, filter);
+  uint32_t lw = plan.width, lh = plan.height;
+  if (lw != image.width || lh != image.height) pixels = ResizePixels(pixels, image.width, image.height, lw, lh, filter);
 
-  uint32_t lw = w, lh = h;
-  for (uint32_t i = 0; i < levels; ++i) {
-    if (i > 0) {
-      uint32_t nw = std::max(1u, lw / 2), nh = std::max(1u, lh / 2);
-      pixels = ResizePixels(pixels, lw, lh, nw, nh, mipFilter == Filter::None ? Filter::Point : mipFilter);
-      lw = nw;
-      lh = nh;
-    }
-    out.levels.push_back(WriteLevel(pixels, lw, lh, format));
+  // One level is made from the one above while that one is still held; the
+  // sink gets each as soon as it is made. A 32-bit level is its B, G, R, A
+  // pixels themselves (an opaque one with its alpha set, which the levels
+  // below it do not see: their alpha is set too).
+  const bool sameBytes = plan.format == Format::A8R8G8B8 || plan.format == Format::X8R8G8B8;
+  if (plan.format == Format::X8R8G8B8)
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+  for (uint32_t i = 0; i < plan.levels; ++i) {
+    std::vector<uint8_t> below;
+    uint32_t nw = std::max(1u, lw / 2), nh = std::max(1u, lh / 2);
+    if (i + 1 < plan.levels)
+      below = ResizePixels(pixels, lw, lh, nw, nh, mipFilter == Filter::None ? Filter::Point : mipFilter);
+    TextureLevel level = sameBytes ? TextureLevel{lw, lh, lw * 4, std::move(pixels)} : WriteLevel(pixels, lw, lh, plan.format);
+    pixels = std::move(below);
+    if (!take(i, std::move(level))) return false;
+    lw = nw;
+    lh = nh;
   }
   return true;
+}
+
+namespace {
+
+// Plans the texture, then makes its levels from `pixels` (the image's own,
+// or moved out of it once planned) into `out`.
+template <typename Pixels>
+bool Prepare(const Image& image, Pixels pixels, const TextureRequest& request, const TextureDeviceCaps& caps,
+             TextureData& out, std::string* error) {
+  out = TextureData{};
+  TexturePlan plan;
+  const bool planned = PlanTexture(image, request, caps, plan, error);
+  out.info = plan.info;
+  if (!planned) return false;
+  out.format = plan.format;
+  out.width = plan.width;
+  out.height = plan.height;
+  return MakeTextureLevels(image, plan.fileBlocks ? std::vector<uint8_t>{} : pixels(), request, plan,
+                           [&out](uint32_t, TextureLevel&& level) {
+                             out.levels.push_back(std::move(level));
+                             return true;
+                           });
+}
+
+}  // namespace
+
+bool PrepareTexture(const Image& image, const TextureRequest& request, const TextureDeviceCaps& caps,
+                    TextureData& out, std::string* error) {
+  return Prepare(image, [&image] { return image.pixels; }, request, caps, out, error);
+}
+
+bool PrepareTexture(Image&& image, const TextureRequest& request, const TextureDeviceCaps& caps, TextureData& out,
+                    std::string* error) {
+  return Prepare(image, [&image] { return std::move(image.pixels); }, request, caps, out, error);
 }
 
 bool PrepareTextureFromFile(const std::string& path, const TextureRequest& request, const TextureDeviceCaps& caps,
                             TextureData& out, std::string* error) {
   Image image;
   if (!LoadImageFromFile(path, image, error)) return false;
-  return PrepareTexture(image, request, caps, out, error);
+  return PrepareTexture(std::move(image), request, caps, out, error);
 }
 
 bool PrepareTextureFromMemory(std::span<const uint8_t> data, const TextureRequest& request,
                               const TextureDeviceCaps& caps, TextureData& out, std::string* error) {
   Image image;
   if (!LoadImageFromMemory(data, image, error)) return false;
-  return PrepareTexture(image, request, caps, out, error);
+  return PrepareTexture(std::move(image), request, caps, out, error);
 }
 
 }  // namespace d3dx

@@ -67,6 +67,8 @@ class GlSurface final : public Surface {
 
   // Lock held: the whole level in our CPU layout, and back.
   void Download(uint8_t* pixels);
+  // Rows top .. top + rows - 1 of the level, `Pitch()` bytes each.
+  void DownloadRows(uint8_t* pixels, int top, int rows);
   void Upload(const uint8_t* pixels, int pitch, const Rect& rect);
 
  private:

@@ -1,9 +1,18 @@
+#include <algorithm>
 #include <cstring>
 
 #include "gl_device.h"
 #include "gl_format.h"
 
 namespace gfx {
+namespace {
+
+// A staging copy larger than this goes when its lock ends.
+constexpr size_t kKeptStagingBytes = size_t(16) << 20;
+// Pixels converted for an upload, at most this many at a time.
+constexpr size_t kConvertBandBytes = size_t(4) << 20;
+
+}  // namespace
 
 GlSurface::GlSurface(GlDevice* device, Owner owner, GlTexture* parent, const SurfaceDesc& desc, GLuint texture,
                      GLint level)
@@ -57,16 +66,17 @@ Result GlSurface::LockRect(LockedRect* locked, const Rect* rect, uint32_t flags)
     r = *rect;
   }
   const int bpp = BytesPerPixel(desc_.format);
-  uint8_t* base;
-  if (IsCpu()) {
-    base = cpu_.data();
-  } else {
-    staging_.resize(static_cast<size_t>(Pitch()) * desc_.height);
-    if (!(flags & lock::Discard)) Download(staging_.data());
-    base = staging_.data();
-  }
   locked->pitch = Pitch();
-  locked->bits = base + static_cast<size_t>(r.top) * Pitch() + static_cast<size_t>(r.left) * bpp;
+  if (IsCpu()) {
+    locked->bits = cpu_.data() + static_cast<size_t>(r.top) * Pitch() + static_cast<size_t>(r.left) * bpp;
+  } else {
+    // Only the rows locked are staged: a large picture is filled a band at
+    // a time without a copy of the whole level.
+    const int rows = r.bottom - r.top;
+    staging_.resize(static_cast<size_t>(Pitch()) * rows);
+    if (!(flags & lock::Discard)) DownloadRows(staging_.data(), r.top, rows);
+    locked->bits = staging_.data() + static_cast<size_t>(r.left) * bpp;
+  }
   locked_ = true;
   lockRect_ = r;
   lockFlags_ = flags;
@@ -79,18 +89,21 @@ Result GlSurface::UnlockRect() {
   locked_ = false;
   if (!IsCpu() && !(lockFlags_ & lock::ReadOnly)) {
     const int bpp = BytesPerPixel(desc_.format);
-    Upload(staging_.data() + static_cast<size_t>(lockRect_.top) * Pitch() + static_cast<size_t>(lockRect_.left) * bpp,
-           Pitch(), lockRect_);
+    Upload(staging_.data() + static_cast<size_t>(lockRect_.left) * bpp, Pitch(), lockRect_);
   }
+  // A large staging copy is not kept for a next lock that may never come.
+  if (staging_.size() > kKeptStagingBytes) std::vector<uint8_t>().swap(staging_);
   return Result::Ok;
 }
 
-void GlSurface::Download(uint8_t* pixels) {
+void GlSurface::Download(uint8_t* pixels) { DownloadRows(pixels, 0, static_cast<int>(desc_.height)); }
+
+void GlSurface::DownloadRows(uint8_t* pixels, int top, int rows) {
   const GlFormat& gl = GlFormatOf(desc_.format);
-  const size_t size = static_cast<size_t>(Pitch()) * desc_.height;
-  glGetTextureSubImage(texture_, level_, 0, 0, 0, static_cast<GLsizei>(desc_.width),
-                       static_cast<GLsizei>(desc_.height), 1, gl.format, gl.type, static_cast<GLsizei>(size), pixels);
-  if (gl.swapRedBlue) SwapRedBlue(pixels, static_cast<int>(desc_.width * desc_.height), BytesPerPixel(desc_.format));
+  const size_t size = static_cast<size_t>(Pitch()) * rows;
+  glGetTextureSubImage(texture_, level_, 0, top, 0, static_cast<GLsizei>(desc_.width), rows, 1, gl.format, gl.type,
+                       static_cast<GLsizei>(size), pixels);
+  if (gl.swapRedBlue) SwapRedBlue(pixels, static_cast<int>(desc_.width) * rows, BytesPerPixel(desc_.format));
 }
 
 void GlSurface::Upload(const uint8_t* pixels, int pitch, const Rect& rect) {
@@ -101,20 +114,27 @@ void UploadToTexture(GLuint texture, GLint level, Format format, const uint8_t* 
                      int w, int h) {
   const GlFormat& gl = GlFormatOf(format);
   const int bpp = BytesPerPixel(format);
-  std::vector<uint8_t> converted;
   const bool opaque16 = format == Format::X1R5G5B5;
   if (gl.swapRedBlue || (gl.opaque && bpp == 4) || opaque16) {
-    converted.resize(static_cast<size_t>(w) * h * bpp);
-    for (int row = 0; row < h; ++row)
-      std::memcpy(converted.data() + static_cast<size_t>(row) * w * bpp, pixels + static_cast<size_t>(row) * pitch,
-                  static_cast<size_t>(w) * bpp);
-    if (gl.swapRedBlue) SwapRedBlue(converted.data(), w * h, bpp);
-    // X formats store an opaque alpha: copies (which bypass the read swizzle) keep it.
-    if (gl.opaque && bpp == 4) FillAlpha(converted.data(), w * h);
-    if (opaque16)
-      for (size_t i = 1; i < converted.size(); i += 2) converted[i] |= 0x80;
-    pixels = converted.data();
-    pitch = w * bpp;
+    // Converted a band of rows at a time: a large picture is not copied whole.
+    const size_t rowBytes = static_cast<size_t>(w) * bpp;
+    const int bandRows = static_cast<int>(std::max<size_t>(1, kConvertBandBytes / std::max<size_t>(1, rowBytes)));
+    std::vector<uint8_t> converted(rowBytes * static_cast<size_t>(std::min(bandRows, h)));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
+    for (int top = 0; top < h; top += bandRows) {
+      const int rows = std::min(bandRows, h - top);
+      for (int row = 0; row < rows; ++row)
+        std::memcpy(converted.data() + static_cast<size_t>(row) * rowBytes,
+                    pixels + static_cast<size_t>(top + row) * pitch, rowBytes);
+      if (gl.swapRedBlue) SwapRedBlue(converted.data(), w * rows, bpp);
+      // X formats store an opaque alpha: copies (which bypass the read swizzle) keep it.
+      if (gl.opaque && bpp == 4) FillAlpha(converted.data(), w * rows);
+      if (opaque16)
+        for (size_t i = 1; i < rowBytes * rows; i += 2) converted[i] |= 0x80;
+      glTextureSubImage2D(texture, level, x, y + top, w, rows, gl.format, gl.type, converted.data());
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return;
   }
   glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / bpp);
   glTextureSubImage2D(texture, level, x, y, w, h, gl.format, gl.type, pixels);

@@ -79,6 +79,14 @@ void MainDialog::NewPerformance() {
 void MainDialog::OpenPerformance(const char* fileName) {
   if (services_.projects == nullptr || CaptureOrPlayback()) return;
   if (PromptSaveModified() == window::kIdCancel) return;
+  // Read while the show plays on: a share that is slow or stalls holds only
+  // the read.
+  if (!services_.projects->Read(fileName)) {
+    const std::string failure = services_.projects->LoadFailure();
+    if (!failure.empty())
+      Box(failure.c_str(), "Load Lorvan file", window::MessageBoxButtons::kOk, window::MessageBoxIcon::kError);
+    return;
+  }
   auto* next = new lv::Performance(services_.settings != nullptr ? services_.settings->Defaults()
                                                                  : lv::PerformanceSettings{});
   // The current performance stays halted while the file loads, so a failed

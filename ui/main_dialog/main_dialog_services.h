@@ -37,6 +37,11 @@ class ProjectFiles {
   // False when the user cancels the file dialog or the file cannot be
   // written; the file on disk is then unchanged.
   virtual bool Save(lv::Performance& performance, bool saveAs) = 0;
+  // Reads the file whole before anything is halted (null asks for it), the
+  // user interface answering meanwhile, so a slow or stalled share leaves the
+  // show playing. False when cancelled or the file cannot be read
+  // (LoadFailure says why). The next Load uses what was read.
+  virtual bool Read(const char* /*fileName*/) { return true; }
   // Reads into a fresh performance; null asks for the file. False when
   // cancelled or the file cannot be opened.
   virtual bool Load(lv::Performance& performance, const char* fileName) = 0;

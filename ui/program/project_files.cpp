@@ -2,7 +2,14 @@
 
 #include "files/project_bundle.h"
 #include "folder_browser/bundle_dialogs.h"
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "platform/sys/log.h"
+#include "platform/sys/once_per_file.h"
+#include "platform/window/busy_wait.h"
 #include "platform/window/qt_window_handle.h"
 
 namespace app {
@@ -40,10 +47,56 @@ bool ProjectFiles::Save(lv::Performance& performance, bool saveAs) {
   return false;
 }
 
+bool ProjectFiles::Read(const char* fileName) {
+  loadFailure_.clear();
+  read_.reset();
+  std::string path = fileName != nullptr ? fileName : "";
+  if (fileName == nullptr) {
+    if (dialogs_ == nullptr) return false;
+    std::optional<std::string> chosen = dialogs_->AskLoadName();
+    if (!chosen || chosen->empty()) return false;
+    path = *chosen;
+  }
+  // Read on a thread of its own while the user interface paints and the
+  // show plays; the performer's input waits for the read.
+  struct Reading {
+    lv::ProjectFileBytes bytes;
+    std::string failure;
+    bool read = false;
+    std::atomic<bool> done{false};
+  };
+  auto reading = std::make_shared<Reading>();
+  if (mainDialog_ != nullptr) {
+    progress_.Open("Loading Performance...");
+    progress_.SetText("Reading the file...");
+  }
+  std::thread reader([reading, path, read = reader_] {
+    reading->read = read(path, reading->bytes, &reading->failure);
+    reading->done.store(true);
+  });
+  while (!reading->done.load()) {
+    window::BusyWaitSlice();
+    if (!reading->done.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  reader.join();
+  window::BusyWaitDone();
+  if (mainDialog_ != nullptr) progress_.Close();
+  if (!reading->read) {
+    sys::LogOncePerFile(path, "Load Lorvan file: " + path + ": " + reading->failure);
+    loadFailure_ = reading->failure;
+    return false;
+  }
+  read_ = std::move(reading->bytes);
+  return true;
+}
+
 bool ProjectFiles::Load(lv::Performance& performance, const char* fileName) {
   loadFailure_.clear();
   lv::ProjectFileContext context = Context();
   context.failure = &loadFailure_;
+  std::optional<lv::ProjectFileBytes> read = std::move(read_);
+  read_.reset();
+  if (read && (fileName == nullptr || read->path == fileName)) return lv::LoadPerformance(performance, *read, context);
   return lv::LoadPerformance(performance, fileName, context);
 }
 

@@ -47,7 +47,11 @@ class ProjectFiles final : public ui::ProjectFiles, public ui::ProjectBundler {
   void SetExitWatch(lv::ExitWatch* watch) { exits_ = watch; }
 
   bool Save(lv::Performance& performance, bool saveAs) override;
+  bool Read(const char* fileName) override;
   bool Load(lv::Performance& performance, const char* fileName) override;
+  // How a file is read; tests stand in for a share that stalls.
+  using FileReader = std::function<bool(const std::string& path, lv::ProjectFileBytes& out, std::string* failure)>;
+  void SetFileReader(FileReader reader) { reader_ = std::move(reader); }
   std::string LoadFailure() const override { return loadFailure_; }
   bool Bundle(lv::Performance& performance) override;
   std::optional<lv::WriteFailure> SaveFailure() const override { return saveFailure_; }
@@ -65,6 +69,8 @@ class ProjectFiles final : public ui::ProjectFiles, public ui::ProjectBundler {
   std::unique_ptr<lv::CommonProjectFileDialogs> dialogs_;
   ProgressWindowFileProgress progress_{mainDialog_};
   std::string loadFailure_;
+  FileReader reader_ = lv::ReadProjectFile;
+  std::optional<lv::ProjectFileBytes> read_;  // what Read read, for the next Load
   std::optional<lv::WriteFailure> saveFailure_;
   lv::BundleFailures bundleFailures_;
 };

@@ -1,5 +1,6 @@
 // The project file's bytes and round trips through save and load.
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -370,6 +371,43 @@ TEST_F(ProjectFileTest, DialogsChooseTheNameAndCancellingChangesNothing) {
   dialogs.answer = path;
   EXPECT_TRUE(lv::LoadPerformance(loaded, nullptr, context));
   EXPECT_EQ(loaded.banks.Count(), 0);
+}
+
+TEST_F(ProjectFileTest, AFileReadAheadLoadsWithoutTheDiskAndIsRefusedAsTheDiskWouldBe) {
+  lv::Performance saved;
+  saved.CreateBank(7)->SetName("Read ahead");
+  AddPatch(*saved.FindBank(7), 40, 4242);
+  ASSERT_TRUE(Save(saved));
+
+  lv::ProjectFileBytes file;
+  std::string failure;
+  ASSERT_TRUE(lv::ReadProjectFile(path, file, &failure)) << failure;
+  // Gone from the disk: the load needs only what was read.
+  std::filesystem::remove(path);
+  lv::Performance loaded;
+  ASSERT_TRUE(lv::LoadPerformance(loaded, file, context));
+  EXPECT_STREQ(loaded.name.CStr(), path.c_str());
+  ASSERT_NE(loaded.FindBank(7), nullptr);
+  EXPECT_STREQ(loaded.FindBank(7)->Name(), "Read ahead");
+  ASSERT_NE(loaded.FindBank(7)->slots[40].patch, nullptr);
+  EXPECT_EQ(static_cast<StatePlug*>(loaded.FindBank(7)->slots[40].patch.get())->state, 4242);
+
+  // A file that is gone, and bytes cut short, are refused with the reasons
+  // a load from the disk gives, touching nothing.
+  EXPECT_FALSE(lv::ReadProjectFile(path, file, &failure));
+  EXPECT_NE(failure.find(path + " cannot be opened: "), std::string::npos) << failure;
+  std::string refused;
+  context.failure = &refused;
+  for (size_t keep : {size_t(0), size_t(5)}) {
+    lv::ProjectFileBytes shortFile;
+    shortFile.path = path;
+    shortFile.bytes.assign(keep, 'P');
+    lv::Performance untouched;
+    untouched.CreateBank(3);
+    EXPECT_FALSE(lv::LoadPerformance(untouched, shortFile, context));
+    EXPECT_EQ(untouched.banks.Count(), 1);
+    EXPECT_NE(refused.find("It may have been cut short"), std::string::npos) << refused;
+  }
 }
 
 }  // namespace

@@ -131,6 +131,39 @@ TEST_F(FileCommandsTest, FailedOpenLeavesThePreviousPerformanceCurrentAndUntouch
   EXPECT_EQ(prompts.Boxes().back().icon, window::MessageBoxIcon::kError);
 }
 
+TEST_F(FileCommandsTest, AProjectIsReadWhileTheShowPlaysAndOnlyItsLoadHaltsIt) {
+  NewPerformance();
+  Assign(10, 0);
+  const std::string path = TempPath("ui-read-first.lvp");
+  projects.saveAsPath = path;
+  dialog->Command(ids::kMenuSaveAs);
+  lv::Performance* previous = Current();
+
+  // A read the share refuses: nothing was halted, the performance stays.
+  std::vector<lv::PerformerState> atRead, atLoad;
+  projects.onRead = [&](const char*) { atRead.push_back(performer.State()); };
+  projects.onLoad = [&] { atLoad.push_back(performer.State()); };
+  projects.failRead = true;
+  projects.loadFailure = "The share did not answer.";
+  dialog->Command(ids::kMenuRecentFirst);
+  EXPECT_EQ(atRead, (std::vector<lv::PerformerState>{lv::Live}));
+  EXPECT_TRUE(atLoad.empty());
+  EXPECT_EQ(Current(), previous);
+  EXPECT_EQ(performer.State(), lv::Live);
+  ASSERT_FALSE(prompts.Boxes().empty());
+  EXPECT_EQ(prompts.Boxes().back().text, projects.loadFailure);
+
+  // A read that succeeds: the show was still live while it ran, and halted
+  // only for the load that followed.
+  projects.failRead = false;
+  projects.loadFailure.clear();
+  dialog->Command(ids::kMenuRecentFirst);
+  EXPECT_EQ(atRead, (std::vector<lv::PerformerState>{lv::Live, lv::Live}));
+  EXPECT_EQ(atLoad, (std::vector<lv::PerformerState>{lv::Halted}));
+  ASSERT_NE(Current(), nullptr);
+  EXPECT_NE(Current()->NotePatch(10), nullptr);
+}
+
 TEST_F(FileCommandsTest, CloseKeepsThePerformanceWhenItsSaveIsCancelled) {
   NewPerformance();
   Assign(20, 0);

@@ -4,6 +4,7 @@
 // knob turns still on their way to the render thread.
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -79,6 +80,40 @@ TEST_F(OpenProjectThreadTest, TheFilesLfosArriveWhileTheRenderLoopAdvancesThem) 
     EXPECT_EQ(lfo.rate, 5.0f);
     EXPECT_EQ(lfo.scale, 0.5f);
   }
+}
+
+TEST_F(OpenProjectThreadTest, AProjectIsReadWhileTheShowPlaysAndTheUserInterfaceAnswers) {
+  const std::string path = SavedProject("held.LVP", lv::Lfo::Saw, 1.0f);
+  ASSERT_TRUE(performer.Start());
+  ASSERT_TRUE(performer.SetState(lv::Live));
+  // The share holds the read until the user interface has answered its
+  // timer several times; meanwhile MIDI keeps reaching live passes.
+  std::atomic<bool> release{false};
+  std::atomic<int> answered{0};
+  std::atomic<int> liveWhileHeld{0};
+  std::atomic<bool> haltedWhileHeld{false};
+  files.SetFileReader([&](const std::string& file, lv::ProjectFileBytes& out, std::string* failure) {
+    for (uint8_t value = 1; !release.load(); value = uint8_t(value % 127 + 1)) {
+      if (performer.State() != lv::Live) haltedWhileHeld = true;
+      performer.PushMidi(lv::MidiEvent{0xB0u | 7u << 8 | uint32_t(value) << 16, 0});
+      while (performer.Controllers().Get(0, 7) != value && !release.load()) std::this_thread::yield();
+      if (performer.Controllers().Get(0, 7) == value) ++liveWhileHeld;
+    }
+    return lv::ReadProjectFile(file, out, failure);
+  });
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (++answered >= 5 && liveWhileHeld.load() >= 5) release = true;
+  });
+  timer.start(10);
+  Open(path);
+  timer.stop();
+  EXPECT_GE(answered.load(), 5);
+  EXPECT_GE(liveWhileHeld.load(), 5);
+  EXPECT_FALSE(haltedWhileHeld.load());
+  ASSERT_NE(Current(), nullptr);
+  EXPECT_EQ(Current()->name.CStr(), path);
+  ASSERT_TRUE(performer.Stop());
 }
 
 // The values of the parameter value chunks a saved project holds, in file order.

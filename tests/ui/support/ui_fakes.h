@@ -3,6 +3,7 @@
 // their settings dialog as told, project files kept in memory (with a real
 // file on disk for each save), scripted small dialogs and a recording shelf.
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -147,8 +148,14 @@ class FakeProjects final : public ui::ProjectFiles {
     return true;
   }
 
+  bool Read(const char* fileName) override {
+    ++reads;
+    if (onRead) onRead(fileName);
+    return !failRead;
+  }
   bool Load(lv::Performance& performance, const char* fileName) override {
     ++loads;
+    if (onLoad) onLoad();
     if (!loadFailure.empty()) return false;
     const std::string path = fileName != nullptr ? fileName : openPath.value_or("");
     const auto found = files_.find(path);
@@ -195,7 +202,11 @@ class FakeProjects final : public ui::ProjectFiles {
   std::string loadFailure;  // set: every file opens but is refused with this
   std::string LoadFailure() const override { return loadFailure; }
   int saves = 0;
+  int reads = 0;
   int loads = 0;
+  bool failRead = false;                       // Read refuses, with loadFailure as the reason
+  std::function<void(const char*)> onRead;     // at each Read
+  std::function<void()> onLoad;                // at each Load
 
  private:
   FakeKinds& kinds_;

@@ -5,6 +5,7 @@
 // to that size and build the mip chain. The result is the level data to
 // upload; the device makes the texture.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -60,12 +61,36 @@ bool CanWriteFormat(Format format);
 
 bool PrepareTexture(const Image& image, const TextureRequest& request, const TextureDeviceCaps& caps,
                     TextureData& out, std::string* error = nullptr);
+// The same, taking the image's pixels over instead of copying them.
+bool PrepareTexture(Image&& image, const TextureRequest& request, const TextureDeviceCaps& caps, TextureData& out,
+                    std::string* error = nullptr);
+
+// The texture an image makes, decided before any level is made.
+struct TexturePlan {
+  ImageInfo info;                   // what the file holds
+  Format format = Format::Unknown;  // the texture's format
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t levels = 0;
+  bool fileBlocks = false;  // the file's own compressed levels are kept
+};
+bool PlanTexture(const Image& image, const TextureRequest& request, const TextureDeviceCaps& caps, TexturePlan& out,
+                 std::string* error = nullptr);
+// Takes each level as it is made, largest first; false stops the making.
+using LevelSink = std::function<bool(uint32_t index, TextureLevel&& level)>;
+// Makes the planned levels from `pixels` (the image's B, G, R, A pixels,
+// taken over), one from the other: besides what the sink keeps, no more than
+// a level and the one below it are held at a time. False when the sink
+// stopped it.
+bool MakeTextureLevels(const Image& image, std::vector<uint8_t> pixels, const TextureRequest& request,
+                       const TexturePlan& plan, const LevelSink& take);
 bool PrepareTextureFromFile(const std::string& path, const TextureRequest& request, const TextureDeviceCaps& caps,
                             TextureData& out, std::string* error = nullptr);
 bool PrepareTextureFromMemory(std::span<const uint8_t> data, const TextureRequest& request,
                               const TextureDeviceCaps& caps, TextureData& out, std::string* error = nullptr);
 
-// B, G, R, A pixels scaled to a new size with one of the filters.
+// B, G, R, A pixels scaled to a new size with one of the filters. Holds no
+// more than a few rows besides the two pictures.
 std::vector<uint8_t> ResizePixels(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height,
                                   uint32_t newWidth, uint32_t newHeight, Filter filter);
 
