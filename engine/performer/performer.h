@@ -9,7 +9,8 @@
 // for a whole pass; others take it to write the state, to change what a pass
 // reads, to read what it writes (a save), and to end notes), then the device
 // lock (a frame holds it from BeginFrame to EndScene), then the list lock; the
-// ring lock is taken alone. No code takes the frame lock while holding another,
+// ring lock is taken alone; the knob shelf's readout lock is a leaf, taken
+// inside the frame lock or alone. No code takes the frame lock while holding another,
 // nor waits for another thread while holding the frame lock or the device lock.
 // Notes end inside a frame: the pass's own, or, off the render thread's frame,
 // one the call opens after the frame lock and before the list lock, since a

@@ -43,6 +43,8 @@
 //                  TextureRenderer::lock_ (the newest captured frame),
 //                  RenderController::fileLock_ (the AVI parts of a render:
 //                  a frame written, a part begun or finished),
+//                  Performer::readoutMutex_ (the knob shelf's read waiting
+//                  for a pass end, made under it: the patch's GetParam),
 //                  FreeFramePlug::instanceLock_ (calls into the instance),
 //                  KnobWrites::lock_ (knob writes waiting for the next pass;
 //                  they are made outside it, under the frame lock),

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "performer_fixture.h"
+#include "wait_until.h"
 
 namespace lvtest {
 namespace {
@@ -45,7 +46,11 @@ TEST_F(BankDeleteRaceTest, ProgramChangesEveryMillisecondWhileBanksAreDeleted) {
     }
   });
 
-  for (int round = 0; round < 300; ++round) {
+  // Rounds go on until many changes have been sent meanwhile: a round is
+  // quicker than a millisecond when the machine lets it be.
+  const auto deadline = std::chrono::steady_clock::now() + kGenerousDeadline;
+  for (int round = 0; round < 300 || sent.load() < 1000; ++round) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << sent.load() << " changes sent in " << round << " rounds";
     const auto number = static_cast<uint8_t>(round % kBanks);
     lv::Bank* doomed = performance->FindBank(number);
     ASSERT_NE(doomed, nullptr);
@@ -63,7 +68,6 @@ TEST_F(BankDeleteRaceTest, ProgramChangesEveryMillisecondWhileBanksAreDeleted) {
   }
   stop = true;
   midi.join();
-  EXPECT_GT(sent.load(), 0);
   EXPECT_EQ(performance->banks.Count(), kBanks);
 }
 

@@ -420,6 +420,7 @@ class StandStillTest : public FrameHoldTest {
   ~StandStillTest() override {
     blocking.release.Set();
     performer.Stop(kLongWaitMs);
+    stuck = nullptr;  // deleted with the performance by the stop
   }
   BlockingDevice blocking{&journal};
 };
@@ -443,19 +444,35 @@ TEST_F(StandStillTest, APassWithoutProgressOutsidePatchesIsStuckAtTheCallLimit) 
   EXPECT_TRUE(performer.SetState(lv::Editing));
 }
 
+// Draws until told to stop, looking at a flag: the stop that deletes it may
+// come from another thread as soon as its Render returns.
+class WaitingPlug : public TestPlug {
+ public:
+  WaitingPlug() : TestPlug(nullptr, "waiting") {}
+  void Render(uint32_t) override {
+    inRender = true;
+    while (!go.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::atomic<bool> inRender{false};
+  std::atomic<bool> go{false};
+};
+
 // The close (StopUnlessStuck): a call short of the limit is waited for,
 // however long; a stuck call is given up on.
 TEST_F(FrameHoldTest, TheCloseWaitsForAPassShortOfTheLimitHoweverLongTheStopTakes) {
+  auto* waiting = new WaitingPlug;
+  bank->slots[62].patch.reset(waiting);
+  bank->slots[62].bindings.Attach(waiting);
+  stuck->block = false;
   StartAsUserInterface();
-  stuck->block = true;
-  performer.PushMidi({NoteOnMessage(0, kNote, 100), 0});
-  ASSERT_TRUE(stuck->inRender.Wait(kLongWaitMs));
+  performer.PushMidi({NoteOnMessage(0, 62, 100), 0});
+  ASSERT_TRUE(WaitUntil([&] { return waiting->inRender.load(); }));
   testNow += lv::Performer::kStuckCallMs - 1000;
   std::atomic<int> ended{-1};
   std::thread close([&] { ended = performer.StopUnlessStuck() ? 1 : 0; });
   std::this_thread::sleep_for(std::chrono::milliseconds(10 * lv::Performer::kWatchStepMs));
   EXPECT_EQ(ended.load(), -1) << "the close gave up on a healthy pass";
-  stuck->release.Set();
+  waiting->go = true;
   close.join();
   EXPECT_EQ(ended.load(), 1);
   stuck = nullptr;  // deleted with the performance by the stop

@@ -58,10 +58,11 @@ TEST_F(SteppedClock, TryEnterForEndsOnTimeOrWhenTheLockComesFree) {
   ExpectEndsInTime(
       [&] {
         letGo.set_value();
-        return lock.TryEnterFor(60000);
+        const bool entered = lock.TryEnterFor(60000);
+        if (entered) lock.unlock();
+        return entered;
       },
       true);
-  lock.unlock();
   holder.join();
 }
 
