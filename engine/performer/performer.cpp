@@ -670,9 +670,22 @@ bool Performer::MakeKnobWrites() {
   return true;
 }
 
+std::unique_lock<std::mutex> Performer::LockReadout() {
+  // The render thread holds it only while it reads, in calls into a patch:
+  // a read stuck in one is not waited for (the changes that would delete the
+  // patch need the frame lock, and are refused as long as it is stuck).
+  std::unique_lock lock(readoutMutex_, std::try_to_lock);
+  while (!lock.owns_lock() && !StuckNow().stuck) {
+    sys::Sleep(1);
+    (void)lock.try_lock();
+  }
+  return lock;
+}
+
 void Performer::ReadBetweenPasses(std::shared_ptr<ParamReadout> readout) {
   {
-    std::lock_guard lock(readoutMutex_);
+    const std::unique_lock lock = LockReadout();
+    if (!lock) return;
     readout_ = std::move(readout);
     readoutAsked_.store(readout_ != nullptr);
   }
@@ -686,7 +699,8 @@ void Performer::TryReadout() {
 }
 
 void Performer::CancelReadout() {
-  std::lock_guard lock(readoutMutex_);
+  const std::unique_lock lock = LockReadout();
+  if (!lock) return;
   readout_.reset();
   readoutAsked_.store(false);
 }

@@ -341,6 +341,9 @@ class Performer {
   void EndPass();
   // Under the frame lock: makes the read asked for, if any.
   void MakeReadout();
+  // The readout lock for the user-interface thread; not owned when the
+  // render thread holds it in a call that is stuck.
+  std::unique_lock<std::mutex> LockReadout();
   // Marks the render thread's call into a patch for the whole scope, so a
   // pass that never returns from it can be told by patch and note.
   class PatchCallRecord {
