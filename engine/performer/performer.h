@@ -33,7 +33,11 @@
 //     the call answers false and changes nothing, and later takes only try
 //     the lock until that pass ends.
 //   - Takes that the program makes by itself (TryHoldFrame) never wait: they
-//     try, and their caller tries again after the pass in progress.
+//     try, and their caller tries again after the pass in progress. The
+//     knob shelf's read (ReadBetweenPasses) is made by the render thread as
+//     the pass in progress ends, so it never misses a pass end.
+//   - The close (StopUnlessStuck) waits for the render thread as long as it
+//     is not stuck.
 //   - Each take registers a wish for the lock. When a pass ends with a wish
 //     registered, the next pass waits for that thread to take the lock (and
 //     so to let it go) before it takes it, so the user interface gets in
