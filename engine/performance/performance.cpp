@@ -76,6 +76,13 @@ void Performance::DeleteBank(uint8_t programNumber) {
   delete bank;
 }
 
+bool Performance::RemoveBank(Bank* bank) {
+  if (bank == nullptr || IndexOfBank(bank) < 0) return false;
+  modified = 1;
+  banks.Unlink(bank);
+  return true;
+}
+
 void Performance::ClearNote(uint8_t note) {
   NoteSlot* slot = NoteSlotAt(note);
   if (slot == nullptr || !slot->patch) return;

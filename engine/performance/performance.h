@@ -35,8 +35,12 @@ class Performance {
   // The bank with that number, made and put in program order when absent.
   Bank* CreateBank(uint8_t programNumber);
   // Deletes the bank with that number. The caller first moves the current
-  // bank and every channel's bank away from it.
+  // bank and every channel's bank away from it (Performer::DeleteBank does
+  // it for a performance that plays).
   void DeleteBank(uint8_t programNumber);
+  // Takes the bank out of the list without freeing it (the caller owns it
+  // then); false when it is not one of this performance's.
+  bool RemoveBank(Bank* bank);
   // Deletes the current bank's patch of the note and empties its slot.
   void ClearNote(uint8_t note);
 

@@ -92,7 +92,7 @@ void Performer::Watch() {
       sys::Log("Render thread stuck: a patch has not returned from note %d for %u ms", stuck.note,
                static_cast<unsigned>(stuck.forMs));
     else
-      sys::Log("Render thread stuck: a pass has not ended for %u ms", static_cast<unsigned>(stuck.forMs));
+      sys::Log("Render thread stuck: no progress outside patches for %u ms", static_cast<unsigned>(stuck.forMs));
     if (stuckReport_) {
       lock.unlock();
       stuckReport_(stuck);
@@ -111,14 +111,37 @@ void Performer::Run() {
   while (running_.load()) RunPass();
 }
 
+bool Performer::StopUnlessStuck() {
+  running_.store(0);
+  event_.Set();
+  // Between passes the thread ends at once: a thread that neither ends nor
+  // makes progress there for the limit (waiting for a lock, say) is given up
+  // on too.
+  const uint32_t since = clock_();
+  const uint32_t sinceMs = sys::TimeMs();
+  while (!thread_.Join(kWatchStepMs)) {
+    const Stuck stuck = StuckNow();
+    const uint32_t idle = clock_() - std::max(progressMs_.load(), since);
+    if (stuck.stuck || (!inPass_.load() && static_cast<int32_t>(idle) >= static_cast<int32_t>(kStuckCallMs))) {
+      GiveUpOnThread(sys::TimeMs() - sinceMs);
+      return false;
+    }
+  }
+  return Stop(0);
+}
+
+void Performer::GiveUpOnThread(uint32_t waitedMs) {
+  sys::Log("Performer thread did not end within %u ms", static_cast<unsigned>(waitedMs));
+  // Given up on: the way out never waits for its pass again.
+  abandoned_.store(true);
+  StopWatch();
+}
+
 bool Performer::Stop(uint32_t waitMs) {
   running_.store(0);
   event_.Set();
   if (!thread_.Join(waitMs)) {
-    sys::Log("Performer thread did not end within %u ms", static_cast<unsigned>(waitMs));
-    // Given up on: the way out never waits for its pass again.
-    abandoned_.store(true);
-    StopWatch();
+    GiveUpOnThread(waitMs);
     return false;
   }
   StopWatch();
@@ -256,7 +279,10 @@ void Performer::ProgramChange(uint8_t channel, uint8_t program) {
     return;
   }
   Performance* performance = performance_.load();
-  SetChannelBank(channel, performance != nullptr ? performance->FindBank(program) : nullptr);
+  Bank* bank = performance != nullptr ? performance->FindBank(program) : nullptr;
+  // A bank being deleted is found by no program change.
+  if (bank != nullptr && bank == bankLeaving_.load()) bank = nullptr;
+  SetChannelBank(channel, bank);
 }
 
 void Performer::ApplyPendingProgramChanges() {
@@ -280,6 +306,7 @@ void Performer::RunPass() {
   LetUserInterfaceIn();
   std::unique_lock<sys::CriticalSection> frame(frameLock_);
   passStartMs_.store(clock_());
+  Progress();
   inPass_.store(true);
   // Other threads write the state only between passes, so the state a pass
   // began in decides whether it begins and ends a frame.
@@ -290,6 +317,7 @@ void Performer::RunPass() {
   // holds dispatches them itself, and its notes must start inside the frame.
   if (framed) {
     device->BeginFrame();
+    Progress();
     frameThread_.store(std::this_thread::get_id());
   }
   // Knobs turned since the last pass reach their patches before any note
@@ -303,6 +331,7 @@ void Performer::RunPass() {
         fileEnded = true;
         PostPlaybackEnd();
       }
+      Progress();
     }
     frameTime_.store(static_cast<int>(playbackClock_) - previousClock_, std::memory_order_relaxed);
     // Keeps the wall clock's start current, so the first live pass after a
@@ -333,6 +362,7 @@ void Performer::RunPass() {
         sys::CriticalSectionLock lock(device->DeviceLock());
         device->EndScene();
       }
+      Progress();
       frameThread_.store(std::thread::id{});
       sys::CriticalSectionLock lock(device->DeviceLock());
       device->Present();
@@ -347,6 +377,7 @@ void Performer::RunPass() {
       sys::CriticalSectionLock lock(device->DeviceLock());
       device->EndScene();
     }
+    Progress();
     frameThread_.store(std::thread::id{});
     // The pass that meets the end of the file still delivers the show's last
     // events, and its frame is the render's last: the passes after it, which
@@ -356,6 +387,7 @@ void Performer::RunPass() {
       framesEnded_ = true;
       PostPlaybackEnd();
     }
+    Progress();
     if (fileEnded) framesEnded_ = true;
     if (framed) {
       sys::CriticalSectionLock lock(device->DeviceLock());
@@ -386,6 +418,9 @@ void Performer::RunPass() {
 }
 
 void Performer::EndPass() {
+  // A read the knob shelf asked for during the pass is made as it ends.
+  if (readoutAsked_.load()) MakeReadout();
+  Progress();
   // Long passes are kept in the log with their longest call: what a loaded
   // machine makes of the show, short of stuck.
   const uint32_t length = clock_() - passStartMs_.load();
@@ -430,31 +465,38 @@ Performer::PatchCall Performer::CallInProgress() const {
 Performer::Stuck Performer::StuckNow() const {
   Stuck stuck;
   if (!inPass_.load()) return stuck;
-  // The clock is read after the starts: a call or pass begun meanwhile is
-  // never measured from before it began.
+  // The clock is read after the starts: a call begun, or progress made,
+  // meanwhile is never measured from before it.
   for (;;) {
     const uint64_t before = callWrites_.load();
     const ClassId* kind = callKind_.load();
     const int note = callNote_.load();
     const uint32_t callStart = callStartMs_.load();
     if ((before & 1) != 0 || callWrites_.load() != before) continue;
-    const int32_t callMs = static_cast<int32_t>(clock_() - callStart);
-    if (kind != nullptr && callMs >= static_cast<int32_t>(kStuckCallMs)) {
-      stuck.stuck = true;
-      stuck.inPatch = true;
-      stuck.kind = *kind;
-      stuck.note = note;
-      stuck.forMs = static_cast<uint32_t>(callMs);
+    if (kind != nullptr) {
+      // Inside a call: only the call's own length counts.
+      const int32_t callMs = static_cast<int32_t>(clock_() - callStart);
+      if (callMs >= static_cast<int32_t>(kStuckCallMs)) {
+        stuck.stuck = true;
+        stuck.inPatch = true;
+        stuck.kind = *kind;
+        stuck.note = note;
+        stuck.forMs = static_cast<uint32_t>(callMs);
+      }
       return stuck;
     }
     break;
   }
-  const uint32_t passStart = passStartMs_.load();
-  const int32_t passMs = static_cast<int32_t>(clock_() - passStart);
-  // Read again: the pass may have ended while the call was looked at.
-  if (passMs >= static_cast<int32_t>(kStuckPassMs) && inPass_.load() && passStartMs_.load() == passStart) {
+  // Outside patches: the time since the pass last made progress. A call's end
+  // marks progress before it is cleared, so a call that just returned is
+  // never taken for a pass standing still.
+  const uint32_t progress = progressMs_.load();
+  const int32_t idleMs = static_cast<int32_t>(clock_() - progress);
+  // Read again: the pass may have moved on, or ended, meanwhile.
+  if (idleMs >= static_cast<int32_t>(kStuckCallMs) && inPass_.load() && progressMs_.load() == progress &&
+      callKind_.load() == nullptr) {
     stuck.stuck = true;
-    stuck.forMs = static_cast<uint32_t>(passMs);
+    stuck.forMs = static_cast<uint32_t>(idleMs);
   }
   return stuck;
 }
@@ -527,6 +569,7 @@ Performer::PatchCallRecord::PatchCallRecord(Performer& performer, Plug* patch, i
   recorded_ = true;
   const ClassId* kind = patch->GetClassId();
   const uint32_t now = performer_.clock_();
+  performer_.progressMs_.store(now);
   performer_.callWrites_.fetch_add(1);
   previousKind_ = performer_.callKind_.exchange(kind);
   previousNote_ = performer_.callNote_.exchange(note);
@@ -536,8 +579,9 @@ Performer::PatchCallRecord::PatchCallRecord(Performer& performer, Plug* patch, i
 
 Performer::PatchCallRecord::~PatchCallRecord() {
   if (!recorded_) return;
-  performer_.longestCallMs_ =
-      std::max(performer_.longestCallMs_, performer_.clock_() - performer_.callStartMs_.load());
+  const uint32_t now = performer_.clock_();
+  performer_.longestCallMs_ = std::max(performer_.longestCallMs_, now - performer_.callStartMs_.load());
+  performer_.progressMs_.store(now);
   performer_.callWrites_.fetch_add(1);
   performer_.callKind_.store(previousKind_);
   performer_.callNote_.store(previousNote_);
@@ -624,6 +668,61 @@ bool Performer::MakeKnobWrites() {
     write.Make();
   }
   return true;
+}
+
+std::unique_lock<std::mutex> Performer::LockReadout() {
+  // The render thread holds it only while it reads, in calls into a patch:
+  // a read stuck in one is not waited for (the changes that would delete the
+  // patch need the frame lock, and are refused as long as it is stuck).
+  std::unique_lock lock(readoutMutex_, std::try_to_lock);
+  while (!lock.owns_lock() && !StuckNow().stuck) {
+    sys::Sleep(1);
+    (void)lock.try_lock();
+  }
+  return lock;
+}
+
+void Performer::ReadBetweenPasses(std::shared_ptr<ParamReadout> readout) {
+  {
+    const std::unique_lock lock = LockReadout();
+    if (!lock) return;
+    readout_ = std::move(readout);
+    readoutAsked_.store(readout_ != nullptr);
+  }
+  TryReadout();
+}
+
+void Performer::TryReadout() {
+  if (!readoutAsked_.load()) return;
+  const FrameHold frame(frameLock_, std::try_to_lock);
+  if (frame) MakeReadout();
+}
+
+void Performer::CancelReadout() {
+  const std::unique_lock lock = LockReadout();
+  if (!lock) return;
+  readout_.reset();
+  readoutAsked_.store(false);
+}
+
+void Performer::MakeReadout() {
+  // Turns still on their way reach the patch first.
+  MakeKnobWrites();
+  std::lock_guard lock(readoutMutex_);
+  if (readout_ == nullptr) return;
+  ParamReadout& readout = *readout_;
+  const size_t count = static_cast<size_t>(std::max(readout.count, 0));
+  readout.values.resize(count);
+  readout.bindings.assign(readout.set->records.begin(),
+                          readout.set->records.begin() + static_cast<std::ptrdiff_t>(count));
+  readout.channel = readout.set->channel;
+  {
+    const PatchCallRecord call(*this, readout.patch, -1);
+    for (size_t i = 0; i < count; ++i) readout.values[i] = readout.patch->GetParam(static_cast<int32_t>(i));
+  }
+  readout.made.store(true);
+  readout_.reset();
+  readoutAsked_.store(false);
 }
 
 void Performer::Post(MessageWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {

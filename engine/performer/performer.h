@@ -10,7 +10,9 @@
 // reads, to read what it writes (a save), and to end notes), then the device
 // lock (a frame holds it from BeginFrame to EndScene), then the list lock; the
 // ring lock is taken alone (a recording's queue lock, taken under it, is
-// taken under nothing else and never waits on the disk). No code takes the frame lock while holding another,
+// taken under nothing else and never waits on the disk); the knob shelf's
+// readout lock is a leaf, taken inside the frame lock or alone. No code takes
+// the frame lock while holding another,
 // nor waits for another thread while holding the frame lock or the device lock.
 // Notes end inside a frame: the pass's own, or, off the render thread's frame,
 // one the call opens after the frame lock and before the list lock, since a
@@ -18,9 +20,11 @@
 // of the other threads that meet the device, is in platform/gfx/device_lock.h.
 //
 // A pass that runs long is not a stuck one: drawing a kind for the first
-// time can take seconds on a loaded machine. The render thread counts as
-// stuck only when one call into a patch has not returned for kStuckCallMs,
-// or a whole pass has not ended for kStuckPassMs (a wait outside patches).
+// time can take seconds on a loaded machine, and a pass of many such drawings
+// tens of seconds. Stuck means a call that has not returned: one call into a
+// patch for kStuckCallMs, or, outside patches, a pass that has made no
+// progress (no call begun or ended, no step of the frame done) for as long.
+// A pass whose calls keep returning is slow, however long it runs.
 //   - A watch thread looks at the pass in progress and tells the user once
 //     (SetStuckReport) of the call that is stuck, whatever the user does;
 //     again only after a pass has ended without being stuck.
@@ -31,7 +35,11 @@
 //     the call answers false and changes nothing, and later takes only try
 //     the lock until that pass ends.
 //   - Takes that the program makes by itself (TryHoldFrame) never wait: they
-//     try, and their caller tries again after the pass in progress.
+//     try, and their caller tries again after the pass in progress. The
+//     knob shelf's read (ReadBetweenPasses) is made by the render thread as
+//     the pass in progress ends, so it never misses a pass end.
+//   - The close (StopUnlessStuck) waits for the render thread as long as it
+//     is not stuck.
 //   - Each take registers a wish for the lock. When a pass ends with a wish
 //     registered, the next pass waits for that thread to take the lock (and
 //     so to let it go) before it takes it, so the user interface gets in
@@ -56,6 +64,7 @@
 #include "performer/active_note.h"
 #include "performer/knob_writes.h"
 #include "performer/midi_event.h"
+#include "performer/param_readout.h"
 #include "performer/performer_state.h"
 #include "platform/sys/critical_section.h"
 #include "platform/sys/event.h"
@@ -77,11 +86,14 @@ class Performer {
   static constexpr int kChannels = 16;
   static constexpr int kNotes = 128;
   static constexpr uint32_t kStopWaitMs = 5000;
-  // One call into a patch, and one whole pass, that has run this long counts
-  // as stuck. Healthy first drawings (shaders compiled with no cache) on a
-  // machine loaded several times over its cores took up to 6.6 s, and whole
-  // passes of many of them up to 14 s: the limits stand well above.
+  // One call into a patch that has run this long, or a pass outside patches
+  // that has made no progress for as long, counts as stuck. Healthy first
+  // drawings (shaders compiled with no cache) on a machine loaded several
+  // times over its cores took up to 6.6 s: the limit stands well above.
   static constexpr uint32_t kStuckCallMs = 15000;
+  // A producer that finds the ring full gives up waiting for room after this
+  // long without a pass taking anything from it, so the MIDI input can still
+  // be closed. Not a judgment of the render thread.
   static constexpr uint32_t kStuckPassMs = 30000;
   // How often the watch looks at the pass in progress.
   static constexpr uint32_t kWatchStepMs = 100;
@@ -105,6 +117,10 @@ class Performer {
   // --- Thread -------------------------------------------------------------
   // Starts the render thread (above normal priority where permitted).
   bool Start();
+  // Ends the render thread as the program's close does: waits for as long as
+  // the render thread is not stuck (a healthy pass of any length ends), and
+  // gives up as Stop does once it is. Answers whether the thread ended.
+  bool StopUnlessStuck();
   // Ends the render thread, waiting at most `waitMs`; then takes every
   // channel's bank away and deletes the performance. When the thread did not
   // end in time nothing it may still touch is released: a later Stop, once
@@ -159,9 +175,13 @@ class Performer {
     bool inPatch = false;  // one call into a patch has not returned
     ClassId kind{};
     int note = -1;
-    uint32_t forMs = 0;  // how long the call (or the pass, outside patches) has run
+    uint32_t forMs = 0;  // how long the call has run (outside patches: no progress)
   };
   Stuck StuckNow() const;
+  // The render thread is stuck by the rule above: a call into a patch has not
+  // returned for kStuckCallMs, or its pass has made no progress outside
+  // patches for as long. What a wait for it (the close's among them) asks.
+  bool IsCallStuck() const { return StuckNow().stuck; }
   // Runs on the watch thread, once for a pass that gets stuck, to tell the
   // user; again only after a pass ended without getting stuck. Set before
   // Start.
@@ -187,6 +207,18 @@ class Performer {
   // one of which comes before a patch is edited or deleted: no waiting write
   // outlives its patch. False when refused, the writes still waiting.
   bool MakeKnobWrites();
+
+  // --- The knob shelf's reads (user-interface thread) ----------------------
+  // Reads `readout` between two passes, never waiting: at once when the
+  // frame lock is free, else as the pass in progress ends, however long it
+  // runs (its `made` turns true). It replaces the read asked before; after
+  // this or CancelReadout returns, the render thread no longer touches the
+  // replaced read's patch, which may then go.
+  void ReadBetweenPasses(std::shared_ptr<ParamReadout> readout);
+  // Makes the read asked for now when the frame lock is free (no render
+  // thread runs, say); never waits.
+  void TryReadout();
+  void CancelReadout();
 
   // --- State (user-interface thread) --------------------------------------
   // Waits for the pass in progress to end, then writes the state. False when
@@ -215,6 +247,12 @@ class Performer {
   // Switches the channel's bank, creating and releasing device objects.
   // False when refused before the switch (the bank unchanged).
   bool SetChannelBank(uint8_t channel, Bank* bank);
+  // Deletes `doomed` from `performance` (Delete Bank) so that no pass can
+  // reach it when it is freed: from the first step no program change finds
+  // it, then every channel moves to `replacement`, then it leaves the bank
+  // list under the frame lock and is freed. False when refused: the bank
+  // stays in the list (channels already moved stay moved).
+  bool DeleteBank(Performance& performance, Bank* doomed, Bank* replacement);
   // Makes `performance` current (not taking ownership of the one it
   // replaces) and gives its played channels its current bank. False when
   // refused before the switch (the performance unchanged).
@@ -305,9 +343,17 @@ class Performer {
   // The watch thread: looks at the pass in progress until Stop.
   void Watch();
   void StopWatch();
+  // Stop's end when the render thread did not end: logged, and never waited
+  // for again.
+  void GiveUpOnThread(uint32_t waitedMs);
   // Under the frame lock, as a pass lets it go: the pass is counted, a long
   // one logged, and the watch may tell again after an unstuck one.
   void EndPass();
+  // Under the frame lock: makes the read asked for, if any.
+  void MakeReadout();
+  // The readout lock for the user-interface thread; not owned when the
+  // render thread holds it in a call that is stuck.
+  std::unique_lock<std::mutex> LockReadout();
   // Marks the render thread's call into a patch for the whole scope, so a
   // pass that never returns from it can be told by patch and note.
   class PatchCallRecord {
@@ -383,10 +429,13 @@ class Performer {
   std::atomic<uint64_t> wish_{0};
   std::function<void()> userWaiting_;
   std::function<void()> userWaitDone_;
-  // The pass in progress (clock_ times): whether one holds the frame lock
-  // and when it took it.
+  // The pass in progress (clock_ times): whether one holds the frame lock,
+  // when it took it, and when it last made progress (began or ended a call, or
+  // a step of the frame).
   std::atomic<bool> inPass_{false};
   std::atomic<uint32_t> passStartMs_{0};
+  std::atomic<uint32_t> progressMs_{0};
+  void Progress() { progressMs_.store(clock_()); }
   // The watch: the report, whether it may tell (a pass ended unstuck since it
   // last told), the pass it last found stuck, and its stop.
   std::function<void(const Stuck&)> stuckReport_;
@@ -406,11 +455,19 @@ class Performer {
   // The thread inside a frame, or none.
   std::atomic<std::thread::id> frameThread_{};
   std::atomic<std::thread::id> renderThread_{};
+  // The bank DeleteBank is taking away: written under the frame lock, and a
+  // program change that finds it takes it for none.
+  std::atomic<Bank*> bankLeaving_{nullptr};
   // Program changes that arrived while halted (the user interface may be
   // switching banks or performances), applied by the first pass that is not.
   std::array<std::atomic<int>, kChannels> pendingProgram_;
   // Knob turns and binding changes waiting for the next pass.
   KnobWrites knobWrites_;
+  // The knob shelf's read waiting for a pass end, under its lock (a leaf,
+  // taken inside the frame lock), and whether there is one.
+  std::mutex readoutMutex_;
+  std::shared_ptr<ParamReadout> readout_;
+  std::atomic<bool> readoutAsked_{false};
 
   std::atomic<uint32_t> channelMask_{0};
   // Under the list lock: bit c of entry n = note n is down on channel c.

@@ -272,6 +272,32 @@ bool Performer::SetChannelBank(uint8_t channel, Bank* bank) {
   return WriteState(remembered);
 }
 
+bool Performer::DeleteBank(Performance& performance, Bank* doomed, Bank* replacement) {
+  {
+    // Under the frame lock: a pass that found the bank already has put it on
+    // its channel, where the moves below find it; later passes find none.
+    const FrameHold frame = HoldFrame();
+    if (!frame) return false;
+    bankLeaving_.store(doomed);
+  }
+  bool moved = true;
+  for (uint8_t channel = 0; moved && channel < kChannels; ++channel) moved = SetChannelBank(channel, replacement);
+  bool taken = false;
+  if (moved) {
+    const FrameHold frame = HoldFrame();
+    if (frame) {
+      bool played = false;
+      for (const auto& channelBank : channelBanks_) played = played || channelBank.load() == doomed;
+      // Out of the list while no pass runs: no pass walks it or plays it now.
+      taken = !played && performance.RemoveBank(doomed);
+    }
+  }
+  bankLeaving_.store(nullptr);
+  if (!taken) return false;
+  delete doomed;
+  return true;
+}
+
 bool Performer::SetPerformance(Performance* performance) {
   const int remembered = state_.load();
   if (!WriteState(Halted)) return false;

@@ -71,14 +71,15 @@ class SampleRing {
   void Clear() { read_.store(write_.load(std::memory_order_acquire), std::memory_order_release); }
 
   void Notify() { sem_post(&notified_); }
-  // Returns after a Notify (or several) or after `milliseconds`.
+  // Returns after a Notify (or several) or after `milliseconds`, measured on
+  // the monotonic clock: a wall clock stepped back does not stretch the wait.
   void WaitForNotify(int milliseconds) {
     timespec until;
-    clock_gettime(CLOCK_REALTIME, &until);
+    clock_gettime(CLOCK_MONOTONIC, &until);
     until.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
     until.tv_sec += milliseconds / 1000 + until.tv_nsec / 1000000000L;
     until.tv_nsec %= 1000000000L;
-    while (sem_timedwait(&notified_, &until) != 0 && errno == EINTR) {
+    while (sem_clockwait(&notified_, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR) {
     }
     // Posts that piled up meanwhile are one wake-up.
     while (sem_trywait(&notified_) == 0) {

@@ -20,8 +20,8 @@
 //                  however long it runs, painting meanwhile (a busy wait's
 //                  slice runs holding no lock), and are refused only once
 //                  it is stuck (one call into a patch past
-//                  Performer::kStuckCallMs, or the pass past
-//                  Performer::kStuckPassMs), then at once until that pass
+//                  Performer::kStuckCallMs, or the pass without progress
+//                  outside patches as long), then at once until that pass
 //                  ends. Takes the program makes by itself
 //                  (Performer::TryHoldFrame) never wait. Its other takes (a project's LFOs
 //                  and capture and sampler sections read in, capture surfaces
@@ -43,6 +43,8 @@
 //                  TextureRenderer::lock_ (the newest captured frame),
 //                  RenderController::fileLock_ (the AVI parts of a render:
 //                  a frame written, a part begun or finished),
+//                  Performer::readoutMutex_ (the knob shelf's read waiting
+//                  for a pass end, made under it: the patch's GetParam),
 //                  FreeFramePlug::instanceLock_ (calls into the instance),
 //                  KnobWrites::lock_ (knob writes waiting for the next pass;
 //                  they are made outside it, under the frame lock),

@@ -13,6 +13,8 @@
 namespace ui {
 
 KnobShelf::~KnobShelf() {
+  // A read still asked for would reach a patch the shelf no longer shows.
+  if (performer_ != nullptr && reading_ != nullptr && !reading_->made.load()) performer_->CancelReadout();
   if (row_) delete row_.data();
 }
 
@@ -74,20 +76,39 @@ void KnobShelf::Populate(lv::NoteSlot* slot) {
   std::vector<int32_t> values(static_cast<size_t>(params));
   std::vector<lv::ParamBinding> bindings;
   uint8_t channel = 0;
-  if (params > 0) {
-    lv::Performer::FrameHold frame;
-    if (performer_ != nullptr) {
-      // Filled after a note, by the program itself: it never waits for a
-      // pass (which may run long, or never end). The shelf stays empty and
-      // tries again once the pass in progress has ended.
-      frame = performer_->TryHoldFrame();
-      if (!frame) {
-        knobs_.clear();
-        RetryLater(slot);
-        return;
-      }
-      performer_->MakeKnobWrites();
+  // A read made for this slot while the shelf waited is taken; any other
+  // read still asked for is forgotten, before its patch may go.
+  std::shared_ptr<lv::ParamReadout> read;
+  if (reading_ != nullptr && reading_->made.load() && reading_->patch == plug_ && readingSlot_ == slot &&
+      reading_->count == params)
+    read = reading_;
+  else if (reading_ != nullptr && performer_ != nullptr && !reading_->made.load())
+    performer_->CancelReadout();
+  reading_.reset();
+  if (params > 0 && read == nullptr && performer_ != nullptr) {
+    // Filled after a note, by the program itself: it never waits for a pass
+    // (which may run long, or never end). Read as the pass in progress ends;
+    // the shelf stays empty until then.
+    read = std::make_shared<lv::ParamReadout>();
+    read->patch = plug_;
+    read->set = set;
+    read->count = params;
+    read->values.resize(static_cast<size_t>(params));
+    read->bindings.reserve(static_cast<size_t>(params));
+    performer_->ReadBetweenPasses(read);
+    if (!read->made.load()) {
+      knobs_.clear();
+      reading_ = std::move(read);
+      readingSlot_ = slot;
+      RetryLater(slot);
+      return;
     }
+  }
+  if (read != nullptr) {
+    values = read->values;
+    bindings = read->bindings;
+    channel = read->channel;
+  } else if (params > 0) {
     for (int i = 0; i < params; ++i) values[static_cast<size_t>(i)] = plug_->GetParam(i);
     bindings.assign(set->records.begin(), set->records.begin() + params);
     channel = set->channel;
@@ -124,11 +145,16 @@ void KnobShelf::RetryLater(lv::NoteSlot* slot) {
   retrySlot_ = slot;
   if (retryQueued_ || !row_) return;
   retryQueued_ = true;
-  // Soon after the pass in progress ends: it waits for this take a while
-  // (the hand-over between passes) before it begins the next.
+  // The read is made as the pass in progress ends; the shelf looks for it
+  // this often (and makes it itself when no render thread runs).
   QTimer::singleShot(kRetryMs, row_, [this] {
     retryQueued_ = false;
-    if (retrySlot_ != nullptr && retrySlot_ == slot_) Populate(retrySlot_);
+    if (retrySlot_ == nullptr || retrySlot_ != slot_ || reading_ == nullptr) return;
+    if (!reading_->made.load() && performer_ != nullptr) performer_->TryReadout();
+    if (reading_->made.load())
+      Populate(retrySlot_);
+    else
+      RetryLater(retrySlot_);
   });
 }
 

@@ -4,6 +4,7 @@
 // the patch's parameters; source changes edit the slot's bindings. Both reach
 // the patch between the Performer's passes, which read them while they draw.
 #include <QPointer>
+#include <memory>
 #include <vector>
 
 #include "knobs/knob_control.h"
@@ -15,6 +16,7 @@ class QWidget;
 
 namespace lv {
 class Performer;
+struct ParamReadout;
 }
 
 namespace ui {
@@ -42,11 +44,11 @@ class KnobShelf final : public KnobShelfView {
   KnobControl* KnobOf(int index) const;
 
  private:
-  // How often a fill that found a pass in progress tries again.
+  // How often a fill that found a pass in progress looks for its read.
   static constexpr int kRetryMs = 20;
 
   void OnKnob(KnobControl& knob, int code);
-  // Fills the shelf with `slot` once a pass lets it in.
+  // Fills the shelf with `slot` once its read is made.
   void RetryLater(lv::NoteSlot* slot);
   void ApplyScroll(int position);
   int ViewWidth() const;
@@ -64,6 +66,9 @@ class KnobShelf final : public KnobShelfView {
   bool settingBar_ = false;
   lv::NoteSlot* retrySlot_ = nullptr;  // waiting for a pass to end
   bool retryQueued_ = false;
+  // The read asked of the Performer for the slot waiting, and that slot.
+  std::shared_ptr<lv::ParamReadout> reading_;
+  lv::NoteSlot* readingSlot_ = nullptr;
 };
 
 }  // namespace ui

@@ -65,7 +65,12 @@ void MainDialog::CreateNewBank() {
             window::MessageBoxButtons::kYesNo, window::MessageBoxIcon::kNone, 1);
     if (answer != window::kIdYes) return;
   }
-  performance->CreateBank(static_cast<uint8_t>(number));
+  {
+    // The render thread walks the list for program changes.
+    const lv::Performer::FrameHold frame = performer().HoldFrame();
+    if (!frame) return;
+    performance->CreateBank(static_cast<uint8_t>(number));
+  }
   performance->SelectBank(number);
   for (uint8_t channel = 0; channel < lv::Performer::kChannels; ++channel) {
     performer().SetChannelBank(channel, performance->currentBank);
@@ -92,13 +97,14 @@ void MainDialog::DeleteBank() {
   const int32_t index = performance->IndexOfBank(doomed);
   lv::Bank* neighbour = performance->BankAt(index + 1);
   if (neighbour == nullptr) neighbour = performance->BankAt(index - 1);
-  for (uint8_t channel = 0; channel < lv::Performer::kChannels; ++channel) {
-    // A channel still playing the bank keeps it: it is not deleted.
-    if (!performer().SetChannelBank(channel, neighbour)) return;
-  }
   // Nothing may keep showing a patch of the bank about to go.
   if (services_.shelf != nullptr) services_.shelf->Populate(nullptr);
-  performance->DeleteBank(doomed->programNumber);
+  // Every channel moves to the neighbour, and the bank is freed only once no
+  // pass can reach it. Refused (the render thread stuck): the bank stays.
+  if (!performer().DeleteBank(*performance, doomed, neighbour)) {
+    UpdateBankControls();
+    return;
+  }
   if (neighbour != nullptr) {
     performance->SelectBank(neighbour->programNumber);
   } else {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -57,8 +58,10 @@ class FrameHoldTest : public PerformerTest {
     });
   }
   ~FrameHoldTest() override {
-    stuck->block = false;
-    stuck->release.Set();
+    if (stuck != nullptr) {
+      stuck->block = false;
+      stuck->release.Set();
+    }
     performer.Stop(kLongWaitMs);
   }
 
@@ -234,8 +237,13 @@ class SleepingPlug : public TestPlug {
     inRender = false;
     ++renders;
   }
+  int32_t GetParam(int32_t i) override {
+    rendersAtRead = renders.load();
+    return TestPlug::GetParam(i);
+  }
   static constexpr uint32_t kStepMs = 50;
   std::atomic<size_t> renders{0};
+  std::atomic<size_t> rendersAtRead{0};
   std::atomic<bool> inRender{false};
 
  private:
@@ -346,6 +354,135 @@ TEST_F(SlowPassTest, ACallThatNeverReturnsIsToldOnceByNameWithinTheLimitAndASeco
   testNow += 3 * lv::Performer::kStuckPassMs;
   std::this_thread::sleep_for(std::chrono::milliseconds(5 * lv::Performer::kWatchStepMs));
   EXPECT_EQ(Reports(), 1);
+}
+
+// Seven drawings of 5.8 s: a pass of 40.6 s whose calls all return, as the
+// first drawings of a show make on a machine loaded many times over.
+TEST_F(SlowPassTest, APassOfFortySecondsWhoseCallsAllReturnIsSlowNeverStuck) {
+  stuck->block = false;
+  SleepingPlug* first = Sleeping(62, {5800});
+  for (int note = 63; note <= 68; ++note) Sleeping(note, {5800});
+  StartAsUserInterface();
+  for (int note = 62; note <= 68; ++note) performer.PushMidi({NoteOnMessage(0, note, 100), 0});
+  TakeWhileDrawing(first, 3);
+  EXPECT_FALSE(performer.NotResponding());
+  EXPECT_FALSE(performer.IsCallStuck());
+  EXPECT_EQ(Reports(), 0);
+}
+
+// The knob shelf's read, asked during a pass of 3 s: the render thread makes
+// it as that pass ends, with no help from the asking thread.
+TEST_F(SlowPassTest, AReadAskedDuringALongPassIsMadeAsThatPassEnds) {
+  stuck->block = false;
+  SleepingPlug* plug = Sleeping(62, {3000});
+  plug->SetParams({lv::ParamInfo{0, 100, 0, 0, lv::ChunkTag("LEVL"), "Level", nullptr}});
+  plug->values[0] = 42;
+  bank->slots[62].bindings.Attach(plug);
+  StartAsUserInterface();
+  performer.PushMidi({NoteOnMessage(0, 62, 100), 0});
+  ASSERT_TRUE(WaitUntil([&] { return plug->inRender.load(); }));
+  const size_t renders = plug->renders.load();
+  auto read = std::make_shared<lv::ParamReadout>();
+  read->patch = plug;
+  read->set = &bank->slots[62].bindings;
+  read->count = 1;
+  read->values.resize(1);
+  performer.ReadBetweenPasses(read);
+  ASSERT_TRUE(WaitUntil([&] { return read->made.load(); }));
+  EXPECT_LE(plug->rendersAtRead.load(), renders + 1) << "a pass end went by without the read";
+  EXPECT_EQ(read->values[0], 42);
+  ASSERT_EQ(read->bindings.size(), 1u);
+  EXPECT_FALSE(performer.NotResponding());
+}
+
+// A device whose Present blocks while asked to: the render thread stands
+// still inside its pass, outside any patch.
+class BlockingDevice : public FakeFrameDevice {
+ public:
+  explicit BlockingDevice(Journal* journal) : FakeFrameDevice(journal) {}
+  void Present() override {
+    FakeFrameDevice::Present();
+    if (!block.exchange(false)) return;
+    inPresent.Set();
+    release.Wait(kLongWaitMs);
+  }
+  std::atomic<bool> block{false};
+  sys::AutoResetEvent inPresent;
+  sys::AutoResetEvent release;
+};
+
+class StandStillTest : public FrameHoldTest {
+ protected:
+  StandStillTest() {
+    stuck->block = false;
+    performer.SetDevice(&blocking);
+  }
+  ~StandStillTest() override {
+    blocking.release.Set();
+    performer.Stop(kLongWaitMs);
+    stuck = nullptr;  // deleted with the performance by the stop
+  }
+  BlockingDevice blocking{&journal};
+};
+
+TEST_F(StandStillTest, APassWithoutProgressOutsidePatchesIsStuckAtTheCallLimit) {
+  StartAsUserInterface();
+  blocking.block = true;
+  ASSERT_TRUE(blocking.inPresent.Wait(kLongWaitMs));
+  testNow += lv::Performer::kStuckCallMs - 100;
+  std::this_thread::sleep_for(std::chrono::milliseconds(5 * lv::Performer::kWatchStepMs));
+  EXPECT_FALSE(performer.IsCallStuck());
+  EXPECT_EQ(Reports(), 0);
+  testNow += 100;
+  ASSERT_TRUE(WaitUntil([&] { return Reports() > 0; }));
+  EXPECT_FALSE(Reported().inPatch);
+  EXPECT_GE(Reported().forMs, lv::Performer::kStuckCallMs);
+  EXPECT_FALSE(performer.SetState(lv::Editing));
+  EXPECT_TRUE(performer.NotResponding());
+  blocking.release.Set();
+  ASSERT_TRUE(WaitUntil([&] { return !performer.NotResponding(); }));
+  EXPECT_TRUE(performer.SetState(lv::Editing));
+}
+
+// Draws until told to stop, looking at a flag: the stop that deletes it may
+// come from another thread as soon as its Render returns.
+class WaitingPlug : public TestPlug {
+ public:
+  WaitingPlug() : TestPlug(nullptr, "waiting") {}
+  void Render(uint32_t) override {
+    inRender = true;
+    while (!go.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::atomic<bool> inRender{false};
+  std::atomic<bool> go{false};
+};
+
+// The close (StopUnlessStuck): a call short of the limit is waited for,
+// however long; a stuck call is given up on.
+TEST_F(FrameHoldTest, TheCloseWaitsForAPassShortOfTheLimitHoweverLongTheStopTakes) {
+  auto* waiting = new WaitingPlug;
+  bank->slots[62].patch.reset(waiting);
+  bank->slots[62].bindings.Attach(waiting);
+  stuck->block = false;
+  StartAsUserInterface();
+  performer.PushMidi({NoteOnMessage(0, 62, 100), 0});
+  ASSERT_TRUE(WaitUntil([&] { return waiting->inRender.load(); }));
+  testNow += lv::Performer::kStuckCallMs - 1000;
+  std::atomic<int> ended{-1};
+  std::thread close([&] { ended = performer.StopUnlessStuck() ? 1 : 0; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(10 * lv::Performer::kWatchStepMs));
+  EXPECT_EQ(ended.load(), -1) << "the close gave up on a healthy pass";
+  waiting->go = true;
+  close.join();
+  EXPECT_EQ(ended.load(), 1);
+  stuck = nullptr;  // deleted with the performance by the stop
+}
+
+TEST_F(FrameHoldTest, TheCloseGivesUpOnAStuckCall) {
+  StartAsUserInterface();
+  StickInRender();
+  EXPECT_FALSE(performer.StopUnlessStuck());
+  stuck->release.Set();
 }
 
 }  // namespace

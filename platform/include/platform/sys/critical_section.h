@@ -1,8 +1,11 @@
 #pragma once
-#include <algorithm>
+#include <pthread.h>
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 namespace sys {
 
@@ -16,21 +19,33 @@ class CriticalSection {
   void unlock() { mutex_.unlock(); }
   bool try_lock() { return mutex_.try_lock(); }
   // Enters when the lock comes free within `ms`; false (not entered) otherwise.
+  // Measured on the monotonic clock only: a wall clock stepped back (NTP, the
+  // user) while a thread waits here stretches nothing.
   bool TryEnterFor(uint32_t ms) {
-    // Waited for in slices against the system clock, whose timed wait the
-    // thread checkers see, while the steady clock measures the whole wait, so
-    // a clock change cannot stretch it.
-    using namespace std::chrono;
-    const auto end = steady_clock::now() + milliseconds(ms);
-    for (;;) {
-      const auto left = duration_cast<milliseconds>(end - steady_clock::now());
-      if (left <= milliseconds(0)) return mutex_.try_lock();
-      if (mutex_.try_lock_until(system_clock::now() + std::min(left, milliseconds(50)))) return true;
+#if defined(__SANITIZE_THREAD__)
+    // The thread checker does not see pthread_mutex_clocklock: it would miss
+    // the lock taken. Tries it sees, a millisecond apart, on the steady clock.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!mutex_.try_lock()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    return true;
+#else
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += static_cast<time_t>(ms / 1000);
+    until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+      ++until.tv_sec;
+      until.tv_nsec -= 1000000000L;
+    }
+    return pthread_mutex_clocklock(mutex_.native_handle(), CLOCK_MONOTONIC, &until) == 0;
+#endif
   }
 
  private:
-  std::recursive_timed_mutex mutex_;
+  std::recursive_mutex mutex_;
 };
 
 using CriticalSectionLock = std::lock_guard<CriticalSection>;
