@@ -93,15 +93,9 @@ bool ProgramLifecycle::StopRenderThread() {
   // the exit watch leaves it alone.
   const ExitWatch::Hold waiting(exitWatch_);
   if (performer_.Stop(stopWaitMs_)) return true;
-  if (!performer_.StuckNow().stuck) sys::Log("The render thread's pass is long but not stuck: the close waits for it");
-  sys::CriticalSection& frame = performer_.FrameLock();
-  while (!performer_.StuckNow().stuck) {
-    // The pass in progress holds the frame lock to its end; the thread was
-    // told to stop, so once it lets the lock go it ends (after one more pass
-    // at most, when it had begun it).
-    if (!frame.TryEnterFor(kStuckLookMs)) continue;
-    frame.unlock();
-    if (performer_.Stop(stopWaitMs_)) return true;
+  if (!performer_.StuckNow().stuck) {
+    sys::Log("The render thread's pass is long but not stuck: the close waits for it");
+    if (performer_.StopUnlessStuck()) return true;
   }
   sys::Log("The render thread is stuck: the close does not wait for it");
   return false;

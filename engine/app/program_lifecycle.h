@@ -80,8 +80,6 @@ class ProgramLifecycle {
   void SetExitWatch(ExitWatch* watch) { exitWatch_ = watch; }
 
  private:
-  // How often a waiting close looks whether the pass in progress got stuck.
-  static constexpr uint32_t kStuckLookMs = 100;
   // Stops the render thread; false when it did not end because it is stuck.
   bool StopRenderThread();
 
