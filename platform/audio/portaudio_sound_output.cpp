@@ -302,6 +302,8 @@ std::unique_ptr<SoundDevice> OpenSoundOutput(std::string* error) {
     // JACK server answers.
     std::string jackReason;
     if (output->StartOnJack(&jackReason)) {
+      if (server != AlsaServer::None)
+        Log("Audio: the sound output plays on the JACK server, not through ALSA's %s", Pa_GetDeviceInfo(device)->name);
       result = std::move(output);
     } else if (server == AlsaServer::Other) {
       if (output->Start(device, &reason)) result = std::move(output);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "converting_wave_in.h"
@@ -199,16 +200,15 @@ class SystemWaveInDevices : public WaveInDevices {
       // moment. The default input comes first, so "the first device" is the
       // one the user set up in the sound system.
       const PaDeviceIndex defaultInput = Pa_GetDefaultInputDevice();
-      auto offered = [](PaDeviceIndex i) {
+      auto input = [](PaDeviceIndex i) {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
-        return info != nullptr && info->maxInputChannels > 0 && !PortAudioUse::OnJackHost(i) &&
-               PortAudioUse::ServerBehind(i) != AlsaServer::Jack;
+        return info != nullptr && info->maxInputChannels > 0 && !PortAudioUse::OnJackHost(i);
       };
-      defaultFirst_ = defaultInput != paNoDevice && offered(defaultInput);
+      defaultFirst_ = defaultInput != paNoDevice && input(defaultInput);
       if (defaultFirst_) portAudio_.push_back({defaultInput, PortAudioUse::ServerBehind(defaultInput), {}});
       const PaDeviceIndex count = Pa_GetDeviceCount();
       for (PaDeviceIndex i = 0; i < count; ++i)
-        if (i != defaultInput && offered(i)) portAudio_.push_back({i, PortAudioUse::ServerBehind(i), {}});
+        if (i != defaultInput && input(i)) portAudio_.push_back({i, PortAudioUse::ServerBehind(i), {}});
     }
     Rescan();
   }
@@ -221,14 +221,25 @@ class SystemWaveInDevices : public WaveInDevices {
       jack_ = ListJackInputDevices();
     }
     devices_.clear();
-    auto offered = [&](size_t i) { return !jackRuns || portAudio_[i].server == AlsaServer::None; };
+    // ALSA's plug-ins onto JACK are never offered; those onto another server
+    // only while no JACK server runs.
+    std::vector<bool> offered(portAudio_.size());
+    std::string leftOut;
+    for (size_t i = 0; i < portAudio_.size(); ++i) {
+      const AlsaServer server = portAudio_[i].server;
+      offered[i] = server == AlsaServer::None || (server == AlsaServer::Other && !jackRuns);
+      const PaDeviceInfo* info = Pa_GetDeviceInfo(portAudio_[i].index);
+      if (!offered[i] && info != nullptr) leftOut += (leftOut.empty() ? "" : ", ") + std::string(info->name);
+    }
     // The JACK server's inputs come first unless PortAudio's default input
     // is offered; then they follow it.
-    const size_t portAudioFirst = defaultFirst_ && offered(0) ? 1 : 0;
+    const size_t portAudioFirst = defaultFirst_ && offered[0] ? 1 : 0;
     for (size_t i = 0; i < portAudioFirst; ++i) devices_.push_back({Kind::PortAudio, i});
     for (size_t i = 0; i < jack_.size(); ++i) devices_.push_back({Kind::Jack, i});
     for (size_t i = portAudioFirst; i < portAudio_.size(); ++i)
-      if (offered(i)) devices_.push_back({Kind::PortAudio, i});
+      if (offered[i]) devices_.push_back({Kind::PortAudio, i});
+    if (!leftOut.empty())
+      Log("Audio: %s, ALSA's devices onto a sound server, not offered: the JACK server's are", leftOut.c_str());
     if (devices_.empty()) Log("Audio: no audio input device found.");
   }
 
