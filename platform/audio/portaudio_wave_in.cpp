@@ -239,7 +239,7 @@ class SystemWaveInDevices : public WaveInDevices {
     for (size_t i = portAudioFirst; i < portAudio_.size(); ++i)
       if (offered[i]) devices_.push_back({Kind::PortAudio, i});
     if (!leftOut.empty())
-      Log("Audio: %s, ALSA's devices onto a sound server, not offered: the JACK server's are", leftOut.c_str());
+      Log("Audio: ALSA's %s, which play through a sound server, are not offered as inputs", leftOut.c_str());
     if (devices_.empty()) Log("Audio: no audio input device found.");
   }
 
