@@ -266,6 +266,9 @@ class PortAudioSoundOutput final : public SoundDevice {
   bool onJack_ = false;
   std::unique_ptr<JackOutputClient> jack_;  // a JACK output's
   std::atomic<bool> stopping_{false};  // a stop of ours, not the device's loss
+  // Guards ended_ and lost_: PortAudio's thread tells a stream's loss under
+  // it. Taken before the server watch's lock (OnLost hands lost_ on), and
+  // the owner's call it makes takes only locks of the owner's own.
   mutable std::mutex lostMutex_;
   bool ended_ = false;  // a PortAudio stream's, stopped by itself
   std::function<void()> lost_;

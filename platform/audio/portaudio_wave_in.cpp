@@ -131,7 +131,11 @@ class PortAudioWaveIn final : public ConvertingWaveIn {
   }
 
  private:
-  // What PortAudio's threads reach this input through.
+  // What PortAudio's threads reach this input through. Its mutex is held by
+  // the user-interface thread while it detaches or sets lost_, by the stream
+  // callback (never waiting for it), and by the finished callback while it
+  // tells the loss; the owner's call made under it takes only locks of the
+  // owner's own.
   struct Feed {
     std::mutex mutex;
     PortAudioWaveIn* in;
