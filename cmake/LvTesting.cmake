@@ -223,3 +223,21 @@ function(lv_test_in_locale target locale filter)
                        ENVIRONMENT LV_TEST_LOCALE=${locale}
                        SKIP_REGULAR_EXPRESSION "the locale [^ ]* cannot be had here")
 endfunction()
+
+# lv_alsa_plugins_config(<variable>)
+#   The ALSA configuration of the tests' own that defines ALSA's plug-ins
+#   onto sound servers (tests/support/alsa_plugins.conf), for a test's second
+#   run with ALSA_CONFIG_PATH set to it; empty where the plug-ins' modules
+#   (libasound2-plugins) are missing, and such runs are then not registered.
+function(lv_alsa_plugins_config variable)
+  find_path(LV_ALSA_PLUGINS_DIR NAMES libasound_module_pcm_jack.so
+            PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/alsa-lib /usr/lib64/alsa-lib /usr/lib/alsa-lib
+            NO_DEFAULT_PATH)
+  if(LV_ALSA_PLUGINS_DIR AND EXISTS ${LV_ALSA_PLUGINS_DIR}/libasound_module_pcm_pulse.so)
+    set(${variable} ${PROJECT_SOURCE_DIR}/tests/support/alsa_plugins.conf PARENT_SCOPE)
+  else()
+    message(STATUS "ALSA's jack and pulse plug-ins not found (libasound2-plugins): "
+                   "the sound-server tests are not run with them")
+    set(${variable} "" PARENT_SCOPE)
+  endif()
+endfunction()

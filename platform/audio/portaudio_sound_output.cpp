@@ -2,7 +2,9 @@
 // output device's own rate (a JACK or PipeWire server's, often 48 kHz) and
 // played by a PortAudio output stream, or, where the output is a JACK
 // server's, by a JACK client of the output's own, which opens again on the
-// server started after its own has gone.
+// server started after its own has gone. Where a JACK server runs, ALSA's
+// plug-ins onto a sound server are not played through (a stream on one
+// never learns that its server went); the JACK client plays instead.
 //
 // PortAudio's real-time callback only takes finished samples from a
 // lock-free ring (silence when it runs dry). A feeder thread of the output's
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +49,7 @@ class PortAudioSoundOutput final : public SoundDevice {
 
   ~PortAudioSoundOutput() override {
     // A stream whose JACK server has gone is left open (see PortAudioUse).
+    stopping_ = true;
     if (stream_ && !PortAudioUse::Lost(device_)) {
       Pa_StopStream(stream_);
       Pa_CloseStream(stream_);
@@ -79,6 +83,7 @@ class PortAudioSoundOutput final : public SoundDevice {
       *error = Pa_GetErrorText(e);
       return false;
     }
+    Pa_SetStreamFinishedCallback(stream_, &PortAudioSoundOutput::StreamFinished);
     StartFeeder(rate);
     e = Pa_StartStream(stream_);
     if (e != paNoError) {
@@ -90,7 +95,6 @@ class PortAudioSoundOutput final : public SoundDevice {
 
   // On the JACK server running now, through a client of the output's own.
   bool StartOnJack(std::string* error) {
-    onJack_ = true;
     jack_ = JackOutputClient::Open(kJackClientName, &PortAudioSoundOutput::FillFromJack, this, error);
     if (!jack_ || !PrepareFeeding(jack_->Rate(), error)) {
       jack_.reset();
@@ -103,28 +107,55 @@ class PortAudioSoundOutput final : public SoundDevice {
       StopFeeder();
       return false;
     }
+    onJack_ = true;
     return true;
   }
 
   void OnLost(std::function<void()> lost) override {
+    std::lock_guard lock(lostMutex_);
     lost_ = std::move(lost);
     if (jack_) jack_->OnLost(lost_);
+    if (ended_ && lost_) lost_();
   }
 
-  bool IsLost() const override { return onJack_ && (!jack_ || jack_->Lost()); }
+  bool IsLost() const override {
+    if (onJack_) return !jack_ || jack_->Lost();
+    std::lock_guard lock(lostMutex_);
+    return ended_;
+  }
 
   // The buffers stay with the mixer, so those playing go on through the new
-  // client.
+  // client, or the device's new stream.
   bool Restore() override {
     if (!IsLost()) return true;
     StopFeeder();
-    jack_.reset();
     std::string error;
-    if (!StartOnJack(&error)) {
+    if (onJack_) {
+      jack_.reset();
+      if (!StartOnJack(&error)) {
+        Log("Audio: the sound output did not open again: %s", error.c_str());
+        return false;
+      }
+      Log("Audio: the sound output plays again on the JACK server");
+      return true;
+    }
+    // The stream ended by itself; closing it calls on no server any more.
+    Pa_CloseStream(stream_);
+    stream_ = nullptr;
+    {
+      std::lock_guard lock(lostMutex_);
+      ended_ = false;
+    }
+    stopping_ = false;
+    if (!Start(device_, &error)) {
+      {
+        std::lock_guard lock(lostMutex_);
+        ended_ = true;  // still lost: Restore tries again
+      }
       Log("Audio: the sound output did not open again: %s", error.c_str());
       return false;
     }
-    Log("Audio: the sound output plays again on the JACK server");
+    Log("Audio: the sound output plays again");
     return true;
   }
 
@@ -175,6 +206,18 @@ class PortAudioSoundOutput final : public SoundDevice {
     return paContinue;
   }
 
+  // On PortAudio's thread, when the stream stops: by itself, its device or
+  // server is gone.
+  static void StreamFinished(void* self) {
+    auto* output = static_cast<PortAudioSoundOutput*>(self);
+    if (output->stopping_) return;
+    std::lock_guard lock(output->lostMutex_);
+    if (output->ended_) return;
+    output->ended_ = true;
+    Log("Audio: the sound output stopped by itself");
+    if (output->lost_) output->lost_();
+  }
+
   // The JACK client's process callback plays through the same reader.
   static void FillFromJack(float* out, size_t frames, void* self) {
     Callback(nullptr, out, static_cast<unsigned long>(frames), nullptr, 0, self);
@@ -222,6 +265,12 @@ class PortAudioSoundOutput final : public SoundDevice {
   PaStream* stream_ = nullptr;
   bool onJack_ = false;
   std::unique_ptr<JackOutputClient> jack_;  // a JACK output's
+  std::atomic<bool> stopping_{false};  // a stop of ours, not the device's loss
+  // Guards ended_ and lost_: PortAudio's thread tells a stream's loss under
+  // it. Taken before the server watch's lock (OnLost hands lost_ on), and
+  // the owner's call it makes takes only locks of the owner's own.
+  mutable std::mutex lostMutex_;
+  bool ended_ = false;  // a PortAudio stream's, stopped by itself
   std::function<void()> lost_;
 
   std::unique_ptr<SampleRing> ring_;
@@ -246,14 +295,24 @@ std::unique_ptr<SoundDevice> OpenSoundOutput(std::string* error) {
   auto use = std::make_unique<PortAudioUse>();
   const PaDeviceIndex device = use->ok() ? Pa_GetDefaultOutputDevice() : paNoDevice;
   reason = !use->ok() ? use->ErrorText() : "no sound output device";
+  const AlsaServer server = device != paNoDevice ? PortAudioUse::ServerBehind(device) : AlsaServer::None;
   // The device object ends its use of PortAudio when it goes, also on failure.
   auto output = std::make_unique<PortAudioSoundOutput>(std::move(use));
-  if (device == paNoDevice || PortAudioUse::OnJackHost(device)) {
-    // A JACK server's output (or a server running where PortAudio offers no
-    // output) is played through the output's own client.
+  if (device == paNoDevice || PortAudioUse::OnJackHost(device) || server != AlsaServer::None) {
+    // A JACK server's output, one of ALSA's plug-ins onto a sound server (or
+    // a server running where PortAudio offers no output) is played through
+    // the output's own client; a plug-in onto another server only where no
+    // JACK server answers.
     std::string jackReason;
-    if (output->StartOnJack(&jackReason)) result = std::move(output);
-    else if (device != paNoDevice) reason = jackReason;
+    if (output->StartOnJack(&jackReason)) {
+      if (server != AlsaServer::None)
+        Log("Audio: the sound output plays on the JACK server, not through ALSA's %s", Pa_GetDeviceInfo(device)->name);
+      result = std::move(output);
+    } else if (server == AlsaServer::Other) {
+      if (output->Start(device, &reason)) result = std::move(output);
+    } else if (device != paNoDevice) {
+      reason = jackReason;
+    }
   } else if (output->Start(device, &reason)) {
     result = std::move(output);
   }

@@ -56,6 +56,13 @@ bool PortAudioUse::OnJackHost(PaDeviceIndex device) {
   return host != nullptr && host->type == paJACK;
 }
 
+AlsaServer PortAudioUse::ServerBehind(PaDeviceIndex device) {
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+  const PaHostApiInfo* host = info != nullptr ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
+  // PortAudio names ALSA's plug-ins as ALSA's configuration does.
+  return host != nullptr && host->type == paALSA ? AlsaPcmServer(info->name) : AlsaServer::None;
+}
+
 jack::ServerLife PortAudioUse::JackLife(PaDeviceIndex device) {
   if (!OnJackHost(device)) return 0;
   std::lock_guard lock(useMutex);

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "alsa_server_pcm.h"
 #include "platform/jack/server_watch.h"
 
 namespace audio {
@@ -27,6 +28,9 @@ class PortAudioUse {
 
   // Whether PortAudio serves `device` through its JACK host.
   static bool OnJackHost(PaDeviceIndex device);
+  // The sound server that `device`, one of ALSA's plug-ins, plays through;
+  // None for a sound card and for other hosts' devices.
+  static AlsaServer ServerBehind(PaDeviceIndex device);
   // The life of the JACK server behind `device`; 0 when PortAudio serves it
   // through another host.
   static jack::ServerLife JackLife(PaDeviceIndex device);

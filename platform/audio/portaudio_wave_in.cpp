@@ -1,16 +1,25 @@
 // Wave input on PortAudio for the devices it offers outside JACK (ALSA,
 // PulseAudio), and the list of the system's input devices: the JACK
-// server's, listed afresh on each scan, then PortAudio's others.
+// server's, listed afresh on each scan, then PortAudio's others. ALSA's
+// plug-ins onto a JACK server are never offered (the server's inputs are),
+// nor, while a JACK server runs, those onto another sound server: such a
+// device outlives its server unseen.
 #include <portaudio.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "converting_wave_in.h"
 #include "jack_wave_in.h"
 #include "platform/audio/audio_log.h"
 #include "platform/audio/wave_in.h"
+#include "platform/jack/bounded_close.h"
+#include "platform/jack/server_watch.h"
 #include "portaudio_use.h"
 
 namespace audio {
@@ -46,6 +55,10 @@ double DeviceRate(PaDeviceIndex index, const PaDeviceInfo& info, int channels, d
   return 0;
 }
 
+// A stream that ends by itself (its device or server gone) is told lost. Its
+// stopping and closing may wait on a server that does not answer (stopped,
+// or busy with a client that left), so each is bounded: a stream whose
+// server does not answer in time is cut off from the input and left to it.
 class PortAudioWaveIn final : public ConvertingWaveIn {
  public:
   PortAudioWaveIn(std::shared_ptr<PortAudioSession> session, PaDeviceIndex device, const WaveFormat& format,
@@ -54,9 +67,20 @@ class PortAudioWaveIn final : public ConvertingWaveIn {
 
   ~PortAudioWaveIn() override {
     StopConverter();
-    if (!stream_) return;
-    Pa_AbortStream(stream_);
-    Pa_CloseStream(stream_);
+    if (stream_ == nullptr || left_) {
+      // A stream left to its server keeps its feed, which its threads may
+      // still reach, for the life of the process.
+      if (!left_) delete feed_;
+      return;
+    }
+    Detach();
+    auto close = [stream = stream_, feed = feed_, session = session_]() mutable {
+      Pa_AbortStream(stream);
+      Pa_CloseStream(stream);
+      delete feed;
+      session.reset();
+    };
+    if (!jack::CloseWithin(jack::kCloseWait, std::move(close))) LogLeft("close");
   }
 
   // Opens the device as `input` says (one channel, or as many as asked for)
@@ -64,18 +88,20 @@ class PortAudioWaveIn final : public ConvertingWaveIn {
   bool OpenStream(const PaStreamParameters& input, double deviceRate) {
     if (!Prepare(deviceRate, input.channelCount)) return false;
     PaError error = Pa_OpenStream(&stream_, &input, nullptr, deviceRate, paFramesPerBufferUnspecified,
-                                  paClipOff | paDitherOff, &PortAudioWaveIn::StreamCallback, this);
+                                  paClipOff | paDitherOff, &PortAudioWaveIn::StreamCallback, feed_);
     if (error != paNoError) {
       stream_ = nullptr;
       Log("Audio: PortAudio could not open the input stream: %s", Pa_GetErrorText(error));
       return false;
     }
+    Pa_SetStreamFinishedCallback(stream_, &PortAudioWaveIn::StreamFinished);
     StartConverter();
     return true;
   }
 
   bool Start() override {
-    if (Pa_IsStreamActive(stream_) == 1) return true;
+    if (left_ || Pa_IsStreamActive(stream_) == 1) return !left_;
+    stopping_ = false;
     PaError error = Pa_StartStream(stream_);
     if (error != paNoError) {
       Log("Audio: PortAudio could not start the input stream: %s", Pa_GetErrorText(error));
@@ -86,24 +112,81 @@ class PortAudioWaveIn final : public ConvertingWaveIn {
 
   void Reset() override {
     // Aborting waits for a running stream callback, so nothing reaches the
-    // ring once it returns.
-    if (Pa_IsStreamStopped(stream_) == 0) Pa_AbortStream(stream_);
+    // ring once it returns; a stream whose server does not answer in time
+    // is cut off from the input instead.
+    stopping_ = true;
+    if (!left_ && Pa_IsStreamStopped(stream_) == 0 &&
+        !jack::CloseWithin(jack::kCloseWait, [stream = stream_, session = session_] { Pa_AbortStream(stream); })) {
+      Detach();
+      left_ = true;
+      LogLeft("stop");
+    }
     ReturnBuffers();
   }
 
+  void OnLost(std::function<void()> lost) override {
+    std::lock_guard lock(feed_->mutex);
+    lost_ = std::move(lost);
+    if (ended_ && lost_) lost_();
+  }
+
  private:
+  // What PortAudio's threads reach this input through. Its mutex is held by
+  // the user-interface thread while it detaches or sets lost_, by the stream
+  // callback (never waiting for it), and by the finished callback while it
+  // tells the loss; the owner's call made under it takes only locks of the
+  // owner's own.
+  struct Feed {
+    std::mutex mutex;
+    PortAudioWaveIn* in;
+  };
+
+  // Cuts PortAudio's threads off from this input; a callback in progress
+  // ends first.
+  void Detach() {
+    std::lock_guard lock(feed_->mutex);
+    feed_->in = nullptr;
+  }
+
+  static void LogLeft(const char* what) {
+    Log("Audio: the input device did not answer its %s within %lld ms; its stream is left to it", what,
+        static_cast<long long>(jack::kCloseWait.count()));
+  }
+
   // Real-time: copies whole frames into the ring and wakes the converter.
   static int StreamCallback(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                            PaStreamCallbackFlags, void* self) {
-    auto* in = static_cast<PortAudioWaveIn*>(self);
-    in->WriteFromDevice(static_cast<const float*>(input), frames);
-    in->NotifyConverter();
+                            PaStreamCallbackFlags, void* arg) {
+    auto* feed = static_cast<Feed*>(arg);
+    // Never waits: held by the user-interface thread only while it detaches.
+    std::unique_lock lock(feed->mutex, std::try_to_lock);
+    if (!lock.owns_lock() || feed->in == nullptr) return paContinue;
+    feed->in->WriteFromDevice(static_cast<const float*>(input), frames);
+    feed->in->NotifyConverter();
     return paContinue;
+  }
+
+  // On PortAudio's thread, when the stream stops: by itself, the device is
+  // gone. Told under the feed's lock, so nothing is told once the input is
+  // cut off (the owner's call only takes note and returns).
+  static void StreamFinished(void* arg) {
+    auto* feed = static_cast<Feed*>(arg);
+    std::lock_guard lock(feed->mutex);
+    PortAudioWaveIn* in = feed->in;
+    if (in == nullptr || in->stopping_ || in->ended_) return;
+    in->ended_ = true;
+    Log("Audio: the input device stopped by itself");
+    if (in->lost_) in->lost_();
   }
 
   std::shared_ptr<PortAudioSession> session_;
   PaDeviceIndex device_;
   PaStream* stream_ = nullptr;
+  Feed* feed_ = new Feed{{}, this};
+  bool left_ = false;  // the stream went to a stop or close its server did not answer
+  std::atomic<bool> stopping_{false};  // a stop of ours, not the device's loss
+  // Under the feed's mutex.
+  bool ended_ = false;
+  std::function<void()> lost_;
 };
 
 // 16-bit sound at every rate listed, mono or stereo: what a device that
@@ -121,27 +204,46 @@ class SystemWaveInDevices : public WaveInDevices {
       // moment. The default input comes first, so "the first device" is the
       // one the user set up in the sound system.
       const PaDeviceIndex defaultInput = Pa_GetDefaultInputDevice();
-      defaultOnJack_ = defaultInput == paNoDevice || PortAudioUse::OnJackHost(defaultInput);
-      if (!defaultOnJack_) portAudio_.push_back({defaultInput, {}});
-      const PaDeviceIndex count = Pa_GetDeviceCount();
-      for (PaDeviceIndex i = 0; i < count; ++i) {
+      auto input = [](PaDeviceIndex i) {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
-        if (i != defaultInput && info && info->maxInputChannels > 0 && !PortAudioUse::OnJackHost(i))
-          portAudio_.push_back({i, {}});
-      }
+        return info != nullptr && info->maxInputChannels > 0 && !PortAudioUse::OnJackHost(i);
+      };
+      defaultFirst_ = defaultInput != paNoDevice && input(defaultInput);
+      if (defaultFirst_) portAudio_.push_back({defaultInput, PortAudioUse::ServerBehind(defaultInput), {}});
+      const PaDeviceIndex count = Pa_GetDeviceCount();
+      for (PaDeviceIndex i = 0; i < count; ++i)
+        if (i != defaultInput && input(i)) portAudio_.push_back({i, PortAudioUse::ServerBehind(i), {}});
     }
     Rescan();
   }
 
   void Rescan() override {
-    jack_ = ListJackInputDevices();
+    bool jackRuns;
+    {
+      jack::JoinedServer joined;
+      jackRuns = joined.life() != 0;
+      jack_ = ListJackInputDevices();
+    }
     devices_.clear();
-    // The JACK server's inputs come first when PortAudio's default input is
-    // on JACK (or there is none); else they follow that default.
-    size_t portAudioFirst = defaultOnJack_ || portAudio_.empty() ? 0 : 1;
+    // ALSA's plug-ins onto JACK are never offered; those onto another server
+    // only while no JACK server runs.
+    std::vector<bool> offered(portAudio_.size());
+    std::string leftOut;
+    for (size_t i = 0; i < portAudio_.size(); ++i) {
+      const AlsaServer server = portAudio_[i].server;
+      offered[i] = server == AlsaServer::None || (server == AlsaServer::Other && !jackRuns);
+      const PaDeviceInfo* info = Pa_GetDeviceInfo(portAudio_[i].index);
+      if (!offered[i] && info != nullptr) leftOut += (leftOut.empty() ? "" : ", ") + std::string(info->name);
+    }
+    // The JACK server's inputs come first unless PortAudio's default input
+    // is offered; then they follow it.
+    const size_t portAudioFirst = defaultFirst_ && offered[0] ? 1 : 0;
     for (size_t i = 0; i < portAudioFirst; ++i) devices_.push_back({Kind::PortAudio, i});
     for (size_t i = 0; i < jack_.size(); ++i) devices_.push_back({Kind::Jack, i});
-    for (size_t i = portAudioFirst; i < portAudio_.size(); ++i) devices_.push_back({Kind::PortAudio, i});
+    for (size_t i = portAudioFirst; i < portAudio_.size(); ++i)
+      if (offered[i]) devices_.push_back({Kind::PortAudio, i});
+    if (!leftOut.empty())
+      Log("Audio: ALSA's %s, which play through a sound server, are not offered as inputs", leftOut.c_str());
     if (devices_.empty()) Log("Audio: no audio input device found.");
   }
 
@@ -188,6 +290,7 @@ class SystemWaveInDevices : public WaveInDevices {
  private:
   struct PortAudioDevice {
     PaDeviceIndex index;
+    AlsaServer server;  // behind one of ALSA's plug-ins
     std::optional<uint32_t> formats;  // probed on first query: probing opens the device
   };
   enum class Kind { PortAudio, Jack };
@@ -205,7 +308,7 @@ class SystemWaveInDevices : public WaveInDevices {
 
   std::shared_ptr<PortAudioSession> session_;
   std::vector<PortAudioDevice> portAudio_;
-  bool defaultOnJack_ = true;
+  bool defaultFirst_ = false;  // portAudio_[0] is PortAudio's default input
   std::vector<JackInputDevice> jack_;
   std::vector<Listed> devices_;
 };

@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "alsa_server_pcm.h"
 #include "audio/audio_input.h"
 #include "platform/audio/audio_log.h"
 #include "platform/audio/file_wave_in.h"
@@ -736,6 +737,29 @@ TEST_P(AudioOnServer, SoundOutputPlaysAt44kSoundAtTheServersRate) {
       std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(Logged("Audio: the sound output ran dry: ")) << output->SilencedPeriods() << " periods";
   }
+}
+
+// Where ALSA defines its plug-ins onto sound servers ("jack", "default"
+// routed to it, "pulse"), PortAudio lists them before its JACK devices; none
+// is offered as an input, the server's own inputs come first, and the sound
+// output plays through a JACK client of its own: a stream on such a plug-in
+// would never learn of its server's loss.
+TEST_P(AudioOnServer, NoAlsaPlugInOntoTheServerIsTaken) {
+  std::unique_ptr<audio::WaveInDevices> devices = audio::CreateSystemWaveInDevices();
+  ASSERT_GT(devices->GetNumDevs(), 0u);
+  for (uint32_t id = 0; id < devices->GetNumDevs(); ++id) {
+    audio::WaveInCaps caps;
+    ASSERT_TRUE(devices->GetDevCaps(id, &caps));
+    EXPECT_EQ(audio::AlsaPcmServer(caps.productName), audio::AlsaServer::None) << caps.productName << " offered";
+  }
+  audio::WaveInCaps first;
+  ASSERT_TRUE(devices->GetDevCaps(0, &first));
+  EXPECT_FALSE(servertest::Ports(first.productName + ":").empty()) << first.productName << " is not the server's";
+
+  std::string error;
+  std::unique_ptr<audio::SoundDevice> output = audio::OpenSoundOutput(&error);
+  ASSERT_NE(output, nullptr) << error;
+  EXPECT_EQ(servertest::AwaitPorts("Lorvan GPU sound output:", 2).size(), 2u) << "the output's own client";
 }
 
 // The server goes away under the open input and another starts: the input
