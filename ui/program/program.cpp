@@ -518,6 +518,8 @@ void Program::ScreenRemoved(QScreen* screen) {
   sys::Log("The display %s of the full-screen output was disconnected: the output returns to the window",
            fullScreenDisplay_.c_str());
   fullScreenOn_ = nullptr;
+  // Where the output lands no longer matters: it leaves the display.
+  landing_->Stop();
   // Once Qt has finished with the screen; as Esc does, the show plays on in
   // the window and the main dialog is uncovered. A display switch waiting for
   // a pass (the removal came in its wait) ends first: this one follows it.
@@ -556,7 +558,9 @@ void Program::ShowFullScreenWindow(const lv::DisplayRequest& request) {
 }
 
 void Program::OutputLanded(bool landed) {
-  if (!fullScreenShown_) return;
+  // A display that went while the output was being placed is left to
+  // ScreenRemoved, which returns the output to the window.
+  if (!fullScreenShown_ || fullScreenOn_ == nullptr) return;
   if (landed) {
     sys::Log("The full-screen output covers the display %s", fullScreenDisplay_.c_str());
     return;
@@ -569,7 +573,7 @@ void Program::OutputLanded(bool landed) {
              fullScreenDisplay_.c_str());
     placedItself_.insert(fullScreenDisplay_);
     QTimer::singleShot(0, mainDialog_.get(), [this] {
-      if (display_.IsFullScreen()) display_.SetDisplay(true);
+      if (display_.IsFullScreen() && fullScreenOn_ != nullptr) display_.SetDisplay(true);
     });
     return;
   }
