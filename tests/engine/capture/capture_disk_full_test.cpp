@@ -20,22 +20,6 @@ namespace {
 std::atomic<uint32_t> clockMs{0};
 uint32_t TestClock() { return clockMs.load(); }
 
-class ReportsSeen final : public lv::RecordingReports {
- public:
-  void WriteFailed(const lv::RecordingKept& kept) override {
-    std::lock_guard lock(mutex);
-    failures.push_back(kept);
-  }
-  std::vector<lv::RecordingKept> Failures() {
-    std::lock_guard lock(mutex);
-    return failures;
-  }
-
- private:
-  std::mutex mutex;
-  std::vector<lv::RecordingKept> failures;
-};
-
 constexpr uint32_t kStartMs = 5000;
 constexpr uint32_t kPassMs = 100;
 

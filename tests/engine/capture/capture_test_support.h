@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 
 #include "capture/capture_audio.h"
 #include "capture/capture_record.h"
+#include "capture/recording_kept.h"
 #include "modulation/audio_input.h"
 
 namespace lvtest {
@@ -40,6 +42,23 @@ class FakeAudio : public lv::AudioInput, public lv::CaptureAudio {
   std::atomic<int> passes{0};
   int closes = 0;
   int reopens = 0;
+};
+
+// The recording failures a recording tells, as the performer would see them.
+class ReportsSeen final : public lv::RecordingReports {
+ public:
+  void WriteFailed(const lv::RecordingKept& kept) override {
+    std::lock_guard lock(mutex);
+    failures.push_back(kept);
+  }
+  std::vector<lv::RecordingKept> Failures() {
+    std::lock_guard lock(mutex);
+    return failures;
+  }
+
+ private:
+  std::mutex mutex;
+  std::vector<lv::RecordingKept> failures;
 };
 
 inline uint32_t Message(uint8_t status, uint8_t data1 = 0, uint8_t data2 = 0) {
