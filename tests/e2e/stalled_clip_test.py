@@ -19,7 +19,7 @@ import tempfile
 import time
 
 from close_paths_test import NOTE
-from program_support import RunningProgram, WindowManager, centre, click, wait_for, xdotool
+from program_support import RunningProgram, WindowManager, autorepeat_off, centre, click, wait_for, xdotool
 
 STALL_S = 10
 # A pass that waited for the stalled file would last about the whole stall;
@@ -113,6 +113,7 @@ def scenario(program, library, make_project, make_avi, stall_fs):
         controls = run.controls()
         click(*centre(controls["1106"][1]))  # Use Keyboard
         click(*centre(controls["1141"][1]))  # the patch list takes the keys
+        autorepeat_off()  # the held note stays one press, typing into windows opened meanwhile
         xdotool("keydown", "q")
         xdotool("keydown", "w")
         reads = share.count("read")

@@ -24,8 +24,9 @@ import subprocess
 import sys
 import time
 
-from program_support import (RunningProgram, WindowManager, centre, click, close_window, green_pixels, screenshot,
-                             wait_for, xdotool)
+from close_paths_test import type_file_name, windows_named
+from program_support import (RunningProgram, WindowManager, autorepeat_off, centre, click, close_window,
+                             green_pixels, screenshot, wait_for, xdotool)
 
 NOTE = 25  # key Q
 STOP_WITHIN = 10  # seconds
@@ -76,19 +77,20 @@ class Share:
         self.errors.close()
 
 
-def windows_named(name):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name],
-                           capture_output=True, text=True)
-    return [int(w) for w in found.stdout.split()]
-
-
-def type_file_name(title, path):
-    wait_for(lambda: windows_named(title), 60, "the window " + title)
-    window = windows_named(title)[0]
-    xdotool("windowactivate", "--sync", window)
-    xdotool("key", "ctrl+a")
-    xdotool("type", "--delay", "5", path)
-    xdotool("key", "Return")
+def open_from_share(path, held):
+    """Answers File > Open's dialog with the path until the share holds the
+    project's read. Typed on a loaded machine, the file dialog's completer can
+    take a key of the name: the dialog then says no such file is there, and
+    that box is closed and the name typed again."""
+    for _ in range(3):
+        type_file_name("Load Lorvan file", path)
+        wait_for(lambda: held() or len(windows_named("Load Lorvan file")) > 1, 60,
+                 "the project's read held by the share")
+        if held():
+            return
+        xdotool("key", "Return")  # the file dialog's own box: no such file
+        wait_for(lambda: len(windows_named("Load Lorvan file")) == 1, 30, "the file dialog's box to close")
+    raise AssertionError("the file dialog did not take the project's name")
 
 
 def long_passes(run):
@@ -98,6 +100,7 @@ def long_passes(run):
 def key_answers(box):
     """Seconds the picture takes to follow a key down, then a key up."""
     started = time.time()
+    autorepeat_off()  # the held note stays one press, typing into windows opened meanwhile
     xdotool("keydown", "q")
     wait_for(lambda: green_pixels(box=box) > 1000, 10, "the patch's green while the key is held")
     down = time.time() - started
@@ -211,6 +214,7 @@ def open_project(program, library, make_project, stall_fs):
         output = controls["-1"][1]
         click(*centre(controls["1106"][1]))  # Use Keyboard
         click(*centre(controls["1141"][1]))  # the patch list takes the keys
+        autorepeat_off()  # the held note stays one press, typing into windows opened meanwhile
         xdotool("keydown", "q")
 
         def picture():
@@ -222,8 +226,7 @@ def open_project(program, library, make_project, stall_fs):
         opened = run.displays_set()
         share.rules("read stall match=Shared.LVP")
         run.menu("alt+f", "o")
-        type_file_name("Load Lorvan file", os.path.join(share.mount, "Shared.LVP"))
-        wait_for(lambda: share.count("waiting") >= 1, 60, "the project's read held by the share")
+        open_from_share(os.path.join(share.mount, "Shared.LVP"), lambda: share.count("waiting") >= 1)
         stalled_at = time.time()
         changes = 0
         last = picture()

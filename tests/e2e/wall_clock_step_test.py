@@ -14,7 +14,7 @@ import sys
 import time
 
 from close_paths_test import BLOCK, NOTE, block_render, wait_blocked, windows_named
-from program_support import RunningProgram, centre, click, wait_for, xdotool
+from program_support import RunningProgram, autorepeat_off, centre, click, wait_for, xdotool
 
 HOUR = 3600
 # The stuck limit is 15 s from the blocked call; a frozen wait would take the hour.
@@ -37,6 +37,7 @@ def main():
         click(*centre(controls["1106"][1]))  # Use Keyboard
         click(*centre(controls["1141"][1]))  # the patch list takes the keys
         block_render(run)
+        autorepeat_off()  # the held note stays one press, typing into windows opened meanwhile
         xdotool("keydown", "q")
         wait_blocked(run)
         blocked = time.time()
